@@ -1,0 +1,46 @@
+// The library's two entry points.
+#include "Vemtrix.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/UDMBase.h"
+
+#define VEMTRIX_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+const char DisplayName[] = "Wykaz nowych budynk\xF3w";
+
+// The caller's password, wiped from memory when the run ends.
+class TSecretText {
+public:
+    explicit TSecretText(const char* text) : FText(text != nullptr ? text : "") {}
+    ~TSecretText() {
+        volatile char* p = FText.data();
+        for (std::size_t i = 0; i < FText.size(); ++i) p[i] = 0;
+    }
+    const std::string& Text() const noexcept { return FText; }
+
+private:
+    std::string FText;
+};
+
+}  // namespace
+
+VEMTRIX_EXPORT void GetTypeName(const char** name, int32_t* number, int32_t) {
+    *name = DisplayName;
+    *number = 1;
+}
+
+VEMTRIX_EXPORT void Analiza(int32_t, const char* databaseName, const char* userName, const char* password,
+                            const char*, int32_t) {
+    // A failed creation leaves nothing behind to free.
+    std::unique_ptr<TDMBase> DMBase(new TDMBase(nullptr));
+    const std::string DatabaseName = databaseName != nullptr ? databaseName : "";
+    const std::string UserName = userName != nullptr ? userName : "";
+    const TSecretText Password(password);
+    DMBase->Connect(DatabaseName, UserName, Password.Text());
+    DMBase->BuildReport();
+}

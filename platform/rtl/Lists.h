@@ -1,0 +1,65 @@
+// The pointer list and the string list.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rtl {
+
+using TListSortCompare = int (*)(void* item1, void* item2);
+
+// Index errors raise EListError "List index out of bounds (%d)".
+class TList {
+public:
+    TList() = default;
+    virtual ~TList() = default;
+    TList(const TList&) = delete;
+    TList& operator=(const TList&) = delete;
+
+    int Count() const noexcept { return static_cast<int>(FItems.size()); }
+    int Add(void* item);
+    void Insert(int index, void* item);
+    void* Get(int index) const;
+    void Put(int index, void* item);
+    void Delete(int index);
+    int IndexOf(void* item) const noexcept;
+    void Sort(TListSortCompare compare);
+    void Clear() noexcept { FItems.clear(); }
+
+private:
+    std::vector<void*> FItems;
+};
+
+// Lines of text; SQL statements and connection parameters.
+class TStrings {
+public:
+    TStrings() = default;
+    TStrings(const TStrings&) = delete;
+    TStrings& operator=(const TStrings&) = delete;
+
+    int Count() const noexcept { return static_cast<int>(FLines.size()); }
+    const std::string& operator[](int index) const { return Get(index); }
+    const std::string& Get(int index) const;
+    void Put(int index, const std::string& s);
+    int Add(const std::string& s);
+    void Insert(int index, const std::string& s);
+    void Delete(int index);
+    void Clear();
+    void Assign(const std::vector<std::string>& lines);
+    const std::vector<std::string>& Lines() const noexcept { return FLines; }
+    // Every line followed by CR LF.
+    std::string Text() const;
+    int IndexOf(const std::string& s) const noexcept;
+
+    // Called after every change.
+    std::function<void()> OnChange;
+
+private:
+    void Changed();
+    std::vector<std::string> FLines;
+};
+
+using TStringList = TStrings;
+
+}  // namespace rtl

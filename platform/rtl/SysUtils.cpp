@@ -389,7 +389,8 @@ bool ParseDateTime(const std::string& s, TDateTime& result) {
         if (!scan.AtEnd()) return false;
         if (!TryEncodeTime(h, n, sec, 0, time)) return false;
     }
-    result = date + time;
+    // Before 30 December 1899 the time of day counts away from zero.
+    result = date < 0 ? date - time : date + time;
     return true;
 }
 

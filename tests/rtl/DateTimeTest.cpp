@@ -242,6 +242,17 @@ TEST_F(LocaleTest, EveryDayRoundTrips) {
     }
 }
 
+// A date and time before 1899 reads back as the same moment.
+TEST_F(LocaleTest, TimeOfDayBefore1899RoundTrips) {
+    Use("C");
+    TDateTime value = 0;
+    ASSERT_TRUE(TryStrToDateTime("3/6/421 0:34", value));
+    EXPECT_EQ(DateTimeToStr(value), "03/06/0421 00:34:00");
+    TDateTime back = 0;
+    ASSERT_TRUE(TryStrToDateTime(DateTimeToStr(value), back));
+    EXPECT_EQ(back, value);
+}
+
 // ---------------------------------------------------------------- date text back
 
 struct TParseCase {

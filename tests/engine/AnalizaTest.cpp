@@ -1,0 +1,271 @@
+// The library end to end, loaded and called as a host calls it, with the
+// dialog and the result window driven by the names of their widgets.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextStream>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "Vemtrix.h"
+
+namespace {
+
+const char* Env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') {
+        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
+        return "";
+    }
+    return v;
+}
+
+struct TLibrary {
+    void* Handle = nullptr;
+    TGetTypeNameProc GetTypeName = nullptr;
+    TAnalizaProc Analiza = nullptr;
+};
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "vemtrix-tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Loaded once, with Polish regional settings, as a host on a Polish desktop would.
+const TLibrary& Library() {
+    static TLibrary lib = [] {
+        setenv("LC_ALL", "pl_PL.UTF-8", 1);
+        App();
+        TLibrary l;
+        l.Handle = dlopen(Env("VEMTRIX_LIBRARY"), RTLD_NOW | RTLD_LOCAL);
+        if (l.Handle == nullptr) {
+            ADD_FAILURE() << dlerror();
+            return l;
+        }
+        l.GetTypeName = reinterpret_cast<TGetTypeNameProc>(dlsym(l.Handle, "GetTypeName"));
+        l.Analiza = reinterpret_cast<TAnalizaProc>(dlsym(l.Handle, "Analiza"));
+        return l;
+    }();
+    return lib;
+}
+
+std::string ReportDatabase() { return Env("VEMTRIX_TEST_REPORT_FDB"); }
+std::string User() {
+    const char* u = std::getenv("VEMTRIX_TEST_USER");
+    return u != nullptr && *u ? u : "SYSDBA";
+}
+
+// What the user does, and what the test saw.
+struct TScript {
+    QString Year;
+    int QuarterIndex = 1;  // -1: the quarter text is typed in
+    QString TypedQuarter;
+    bool Cancel = false;
+
+    std::vector<QString> Boxes;
+    bool DialogSeen = false;
+    bool WindowShown = false;
+    bool CursorOverriddenWhenShown = false;
+    QStringList Report;
+};
+
+QWidget* Child(QWidget* w, const char* name) {
+    QWidget* c = w->findChild<QWidget*>(name);
+    if (c == nullptr) ADD_FAILURE() << "no widget " << name << " in " << w->objectName().toStdString();
+    return c;
+}
+
+// Answers every modal widget that comes up, as the script says.
+class TDriver {
+public:
+    explicit TDriver(TScript& script) : FScript(script) {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Step(); });
+        FTimer.start(10);
+    }
+
+private:
+    void Step() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr || w == FHandled) return;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            FScript.Boxes.push_back(box->text());
+            FHandled = w;
+            box->button(QMessageBox::Ok)->click();
+        } else if (w->objectName() == "DataF") {
+            FScript.DialogSeen = true;
+            FHandled = w;
+            auto* year = static_cast<QLineEdit*>(Child(w, "ERok"));
+            auto* quarter = static_cast<QComboBox*>(Child(w, "CBKwartal"));
+            if (year == nullptr || quarter == nullptr) return;
+            QTest::keyClicks(year, FScript.Year);
+            if (FScript.QuarterIndex >= 0) {
+                quarter->setCurrentIndex(FScript.QuarterIndex);
+            } else {
+                quarter->lineEdit()->selectAll();
+                QTest::keyClicks(quarter->lineEdit(), FScript.TypedQuarter);
+            }
+            auto* button = static_cast<QAbstractButton*>(Child(w, FScript.Cancel ? "BAnuluj" : "BOK"));
+            if (button != nullptr) button->click();
+        } else if (w->objectName() == "WynikF") {
+            FHandled = w;
+            FScript.WindowShown = true;
+            FScript.CursorOverriddenWhenShown = QApplication::overrideCursor() != nullptr;
+            auto* view = static_cast<QPlainTextEdit*>(Child(w, "RichEdit"));
+            if (view != nullptr) {
+                FScript.Report = view->toPlainText().split('\n');
+                if (!FScript.Report.isEmpty() && FScript.Report.back().isEmpty()) FScript.Report.pop_back();
+            }
+            static_cast<QAbstractButton*>(Child(w, "BitBtn1"))->click();
+        }
+    }
+
+    TScript& FScript;
+    QTimer FTimer;
+    QPointer<QWidget> FHandled;
+};
+
+// Runs Analiza; the message of the error that left it, or "" when none did.
+std::string Run(TScript& script, const char* database, const char* user, const char* password,
+                std::string* errorClass = nullptr) {
+    const TLibrary& lib = Library();
+    if (lib.Analiza == nullptr) return "no library";
+    TDriver driver(script);
+    try {
+        lib.Analiza(7, database, user, password, "ignored", -1);
+    } catch (const std::exception& e) {
+        if (errorClass != nullptr) *errorClass = typeid(e).name();
+        return e.what();
+    }
+    return "";
+}
+
+std::string Run(TScript& script, std::string* errorClass = nullptr) {
+    const std::string db = ReportDatabase();
+    const std::string user = User();
+    return Run(script, db.c_str(), user.c_str(), "unused", errorClass);
+}
+
+QStringList Expected(const char* name) {
+    QFile f(QString(VEMTRIX_SOURCE_DIR "/tests/engine/expected/") + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+    return lines;
+}
+
+// The labels of the main lines of a section (0 added, 1 removed).
+std::set<QString> Labels(const QStringList& report, int section) {
+    std::set<QString> labels;
+    int current = -1;
+    for (const QString& line : report) {
+        if (line.startsWith("Budynki dodane")) current = 0;
+        if (line.startsWith(QString::fromUtf8("Budynki usunięte"))) current = 1;
+        if (current == section && !line.isEmpty() && line[0].isDigit()) labels.insert(line.left(12).trimmed());
+    }
+    return labels;
+}
+
+TEST(AnalizaTest, QuarterTwoReportLineByLine) {
+    TScript script;
+    script.Year = "2024";
+    script.QuarterIndex = 1;
+    EXPECT_EQ(Run(script), "");
+    EXPECT_TRUE(script.WindowShown);
+    EXPECT_FALSE(script.CursorOverriddenWhenShown);
+    EXPECT_TRUE(script.Boxes.empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    const QStringList expected = Expected("2024-II.txt");
+    ASSERT_EQ(script.Report.size(), expected.size()) << script.Report.join('\n').toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(script.Report[i].toStdString(), expected[i].toStdString()) << "line " << i + 1;
+}
+
+TEST(AnalizaTest, QuartersOneAndFourUseTheirOpenBounds) {
+    struct {
+        int Index;
+        std::set<QString> Added, Removed;
+    } cases[] = {{0, {"10-1"}, {"12-1"}}, {3, {"11-1"}, {}}};
+    for (const auto& c : cases) {
+        TScript script;
+        script.Year = "2024";
+        script.QuarterIndex = c.Index;
+        EXPECT_EQ(Run(script), "");
+        ASSERT_TRUE(script.WindowShown);
+        EXPECT_EQ(Labels(script.Report, 0), c.Added) << c.Index;
+        EXPECT_EQ(Labels(script.Report, 1), c.Removed) << c.Index;
+    }
+}
+
+TEST(AnalizaTest, CancelReturnsWithoutQueryOrWindow) {
+    TScript script;
+    script.Year = "2024";
+    script.Cancel = true;
+    EXPECT_EQ(Run(script), "");
+    EXPECT_TRUE(script.DialogSeen);
+    EXPECT_FALSE(script.WindowShown);
+    EXPECT_TRUE(script.Boxes.empty());
+}
+
+TEST(AnalizaTest, ATypedQuarterEndsTheRunWithTheMissingParameter) {
+    TScript script;
+    script.Year = "2024";
+    script.QuarterIndex = -1;
+    script.TypedQuarter = "II";
+    EXPECT_EQ(Run(script), "Field \"rok\" not found");
+    EXPECT_FALSE(script.WindowShown);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(AnalizaTest, YearOneQuarterOnePassesTheAddedSectionAndFailsAtTheRemoved) {
+    TScript script;
+    script.Year = "1";
+    script.QuarterIndex = 0;
+    EXPECT_EQ(Run(script), "Invalid argument to date encode");
+    EXPECT_FALSE(script.WindowShown);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(AnalizaTest, EmptyDatabaseNameShowsTheBoxAndAborts) {
+    for (bool null : {false, true}) {
+        TScript script;
+        std::string errorClass;
+        const std::string user = User();
+        EXPECT_EQ(Run(script, null ? nullptr : "", user.c_str(), nullptr, &errorClass), "Operation aborted");
+        EXPECT_NE(errorClass.find("EAbort"), std::string::npos) << errorClass;
+        ASSERT_EQ(script.Boxes.size(), 1u);
+        EXPECT_EQ(script.Boxes[0].toStdString(),
+                  "Nie powiodło się połączenie z bazą, przyczyna:\r\nDatabase name is missing");
+        EXPECT_FALSE(script.DialogSeen);
+    }
+}
+
+TEST(AnalizaTest, TwoRunsInARowStartAfresh) {
+    for (int i = 0; i < 2; ++i) {
+        TScript script;
+        script.Year = "2024";
+        script.QuarterIndex = 3;
+        EXPECT_EQ(Run(script), "");
+        EXPECT_EQ(Labels(script.Report, 0), (std::set<QString>{"11-1"}));
+    }
+}
+
+}  // namespace

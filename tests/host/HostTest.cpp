@@ -20,7 +20,7 @@ std::string Env(const char* name) {
 }
 
 // Output and exit status of a command.
-std::pair<std::string, int> Run(const std::string& command) {
+std::pair<std::string, int> Shell(const std::string& command) {
     FILE* p = popen((command + " 2>&1").c_str(), "r");
     if (p == nullptr) return {"", -1};
     std::string out;
@@ -54,7 +54,7 @@ TEST(GetTypeNameTest, GivesTheSameConstantTextAndNumberOne) {
 }
 
 TEST(ExportsTest, ExactlyTheTwoFunctionsAreExported) {
-    auto [out, status] = Run("nm -D --defined-only " + Env("VEMTRIX_LIBRARY"));
+    auto [out, status] = Shell("nm -D --defined-only " + Env("VEMTRIX_LIBRARY"));
     ASSERT_EQ(status, 0) << out;
     std::set<std::string> symbols;
     std::size_t start = 0;
@@ -67,12 +67,12 @@ TEST(ExportsTest, ExactlyTheTwoFunctionsAreExported) {
         start = end + 1;
     }
     EXPECT_EQ(symbols, (std::set<std::string>{"T Analiza", "T GetTypeName"}));
-    auto [soname, s2] = Run("objdump -p " + Env("VEMTRIX_LIBRARY") + " | grep SONAME");
+    auto [soname, s2] = Shell("objdump -p " + Env("VEMTRIX_LIBRARY") + " | grep SONAME");
     EXPECT_NE(soname.find("Vemtrix.so"), std::string::npos) << soname;
 }
 
 TEST(HostProgramTest, ShowsTheNameAndNumber) {
-    auto [out, status] = Run(Env("VEMTRIX_HOST") + " " + Env("VEMTRIX_LIBRARY"));
+    auto [out, status] = Shell(Env("VEMTRIX_HOST") + " " + Env("VEMTRIX_LIBRARY"));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "Wykaz nowych budynków\n1\n");
 }
@@ -84,7 +84,7 @@ TEST(HostProgramTest, RefusesWhatIsNotAReportLibrary) {
     } cases[] = {{"/nonexistent/Vemtrix.so", "cannot load /nonexistent/Vemtrix.so"},
                  {"/lib/x86_64-linux-gnu/libm.so.6", "is not a report library"}};
     for (const auto& c : cases) {
-        auto [out, status] = Run(Env("VEMTRIX_HOST") + " " + c.Library);
+        auto [out, status] = Shell(Env("VEMTRIX_HOST") + " " + c.Library);
         EXPECT_NE(status, 0) << c.Library;
         EXPECT_NE(out.find(c.Message), std::string::npos) << out;
     }

@@ -144,7 +144,7 @@ private:
 };
 
 // Runs Analiza; the message of the error that left it, or "" when none did.
-std::string Run(TScript& script, const char* database, const char* user, const char* password,
+std::string RunReport(TScript& script, const char* database, const char* user, const char* password,
                 std::string* errorClass = nullptr) {
     const TLibrary& lib = Library();
     if (lib.Analiza == nullptr) return "no library";
@@ -158,10 +158,10 @@ std::string Run(TScript& script, const char* database, const char* user, const c
     return "";
 }
 
-std::string Run(TScript& script, std::string* errorClass = nullptr) {
+std::string RunReport(TScript& script, std::string* errorClass = nullptr) {
     const std::string db = ReportDatabase();
     const std::string user = User();
-    return Run(script, db.c_str(), user.c_str(), "unused", errorClass);
+    return RunReport(script, db.c_str(), user.c_str(), "unused", errorClass);
 }
 
 QStringList Expected(const char* name) {
@@ -188,7 +188,7 @@ TEST(AnalizaTest, QuarterTwoReportLineByLine) {
     TScript script;
     script.Year = "2024";
     script.QuarterIndex = 1;
-    EXPECT_EQ(Run(script), "");
+    EXPECT_EQ(RunReport(script), "");
     EXPECT_TRUE(script.WindowShown);
     EXPECT_FALSE(script.CursorOverriddenWhenShown);
     EXPECT_TRUE(script.Boxes.empty());
@@ -208,7 +208,7 @@ TEST(AnalizaTest, QuartersOneAndFourUseTheirOpenBounds) {
         TScript script;
         script.Year = "2024";
         script.QuarterIndex = c.Index;
-        EXPECT_EQ(Run(script), "");
+        EXPECT_EQ(RunReport(script), "");
         ASSERT_TRUE(script.WindowShown);
         EXPECT_EQ(Labels(script.Report, 0), c.Added) << c.Index;
         EXPECT_EQ(Labels(script.Report, 1), c.Removed) << c.Index;
@@ -219,7 +219,7 @@ TEST(AnalizaTest, CancelReturnsWithoutQueryOrWindow) {
     TScript script;
     script.Year = "2024";
     script.Cancel = true;
-    EXPECT_EQ(Run(script), "");
+    EXPECT_EQ(RunReport(script), "");
     EXPECT_TRUE(script.DialogSeen);
     EXPECT_FALSE(script.WindowShown);
     EXPECT_TRUE(script.Boxes.empty());
@@ -230,7 +230,7 @@ TEST(AnalizaTest, ATypedQuarterEndsTheRunWithTheMissingParameter) {
     script.Year = "2024";
     script.QuarterIndex = -1;
     script.TypedQuarter = "II";
-    EXPECT_EQ(Run(script), "Field \"rok\" not found");
+    EXPECT_EQ(RunReport(script), "Field \"rok\" not found");
     EXPECT_FALSE(script.WindowShown);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -239,7 +239,7 @@ TEST(AnalizaTest, YearOneQuarterOnePassesTheAddedSectionAndFailsAtTheRemoved) {
     TScript script;
     script.Year = "1";
     script.QuarterIndex = 0;
-    EXPECT_EQ(Run(script), "Invalid argument to date encode");
+    EXPECT_EQ(RunReport(script), "Invalid argument to date encode");
     EXPECT_FALSE(script.WindowShown);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -249,7 +249,7 @@ TEST(AnalizaTest, EmptyDatabaseNameShowsTheBoxAndAborts) {
         TScript script;
         std::string errorClass;
         const std::string user = User();
-        EXPECT_EQ(Run(script, null ? nullptr : "", user.c_str(), nullptr, &errorClass), "Operation aborted");
+        EXPECT_EQ(RunReport(script, null ? nullptr : "", user.c_str(), nullptr, &errorClass), "Operation aborted");
         EXPECT_NE(errorClass.find("EAbort"), std::string::npos) << errorClass;
         ASSERT_EQ(script.Boxes.size(), 1u);
         EXPECT_EQ(script.Boxes[0].toStdString(),
@@ -263,7 +263,7 @@ TEST(AnalizaTest, TwoRunsInARowStartAfresh) {
         TScript script;
         script.Year = "2024";
         script.QuarterIndex = 3;
-        EXPECT_EQ(Run(script), "");
+        EXPECT_EQ(RunReport(script), "");
         EXPECT_EQ(Labels(script.Report, 0), (std::set<QString>{"11-1"}));
     }
 }

@@ -1,0 +1,287 @@
+// The data module as its layout makes it, its connection, and its eight
+// statements run with their parameters against the report's test register.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/MyDataSet.h"
+#include "engine/UDMBase.h"
+#include "platform/db/DB.h"
+#include "platform/ib/IBCustomDataSet.h"
+#include "platform/ib/IBDatabase.h"
+#include "platform/ib/IBSQL.h"
+#include "platform/ui/ImgList.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
+    return v != nullptr ? v : "";
+}
+
+std::unique_ptr<TDMBase> Connected() {
+    auto dm = std::make_unique<TDMBase>(nullptr);
+    dm->Connect(Env("VEMTRIX_TEST_REPORT_FDB"), Env("VEMTRIX_TEST_USER"), "any");
+    return dm;
+}
+
+TEST(DataModuleTest, ComesUpClosedInTheStoredOrderAlthoughTheLayoutStoresConnected) {
+    TDMBase dm(nullptr);
+    EXPECT_EQ(dm.Name(), "DMBase");
+    EXPECT_FALSE(dm.IBDataBase->Connected());
+    EXPECT_FALSE(dm.IBTransaction->Active());
+    EXPECT_TRUE(dm.IBTransaction->StreamedActive());
+    EXPECT_FALSE(dm.IBDataBase->LoginPrompt());
+    EXPECT_EQ(dm.IBDataBase->SQLDialect(), 3);
+    EXPECT_EQ(dm.IBTransaction->DefaultDatabase(), dm.IBDataBase);
+    EXPECT_EQ(dm.IBTransaction->AutoStopAction(), ib::saNone);
+    EXPECT_EQ(dm.IBTransaction->DefaultAction(), ib::TACommit);
+    EXPECT_EQ(dm.IBTransaction->Params().Lines(),
+              (std::vector<std::string>{"read_committed", "rec_version", "nowait"}));
+    EXPECT_EQ(dm.IBDataSet->BufferChunks(), 1000);
+    EXPECT_TRUE(dm.IBDataSet->AutoPrepareFields());
+    EXPECT_EQ(dm.IBDataSet->ActiveControl(), nullptr);
+    EXPECT_EQ(classes::FindGlobalComponent("DMBase"), &dm);
+
+    std::vector<std::string> names;
+    for (int i = 0; i < dm.ComponentCount(); ++i) names.push_back(dm.Components(i)->Name());
+    ASSERT_EQ(names.size(), 3u + 32u + 8u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"IBDataBase", "IBTransaction", "IBDataSet", "IBDataSetID"}));
+    EXPECT_EQ(names[34], "IBDataSetFUNKCJA");
+    EXPECT_EQ(std::vector<std::string>(names.end() - 8, names.end()),
+              (std::vector<std::string>{"Q", "ImageList", "QAdr", "QWl", "QL", "QLI", "QLI8", "QB"}));
+
+    // The persistent fields are the data set's, in stored order.
+    ASSERT_EQ(dm.IBDataSet->Fields().Count(), 32);
+    EXPECT_EQ(dm.IBDataSet->Fields()[0], static_cast<db::TField*>(dm.IBDataSetID));
+    EXPECT_EQ(dm.IBDataSet->Fields()[31], static_cast<db::TField*>(dm.IBDataSetFUNKCJA));
+    EXPECT_EQ(dm.IBDataSetRZN->Size(), 10);
+    EXPECT_EQ(dm.IBDataSetSIDB->Size(), 60);
+    EXPECT_EQ(dm.IBDataSetFUNKCJA->Size(), 17);
+    EXPECT_EQ(dm.ImageList->Count(), 2);
+
+    // Lines with their blanks as stored.
+    EXPECT_EQ(dm.Q->SQL()[0], "Select count(*) ");
+    EXPECT_EQ(dm.QB->SQL()[0], "Select count(*)");
+    EXPECT_EQ(dm.QWl->SQL()[4], "           J INDEX (JEDN_ID_IJR_IDX),");
+    EXPECT_EQ(dm.QL->SQL()[3], "");
+    EXPECT_EQ(dm.IBDataSet->SelectSQL().Count(), 5);
+    EXPECT_EQ(dm.IBDataSet->SelectSQL()[3], "");
+}
+
+TEST(DataModuleTest, LeavesTheRegistryWhenFreed) {
+    { TDMBase dm(nullptr); }
+    EXPECT_EQ(classes::FindGlobalComponent("DMBase"), nullptr);
+}
+
+TEST(DataModuleTest, ConnectReplacesTheParametersWithExactlyFourItems) {
+    auto dm = Connected();
+    EXPECT_TRUE(dm->IBDataBase->Connected());
+    EXPECT_TRUE(dm->IBTransaction->Active());
+    EXPECT_EQ(dm->IBDataBase->Params().Lines(),
+              (std::vector<std::string>{"user_name=" + Env("VEMTRIX_TEST_USER"), "password=any",
+                                        "lc_ctype=WIN1250", "sql_role_name=ZAPIS"}));
+    const std::string user = Env("VEMTRIX_TEST_USER");
+    std::string expected = "\x01";
+    expected += '\x1C';
+    expected += static_cast<char>(user.size());
+    expected += user;
+    expected += std::string("\x1D\x03" "any", 5);
+    expected += std::string("\x30\x07" "WIN1250", 9);
+    expected += std::string("\x3C\x05" "ZAPIS", 7);
+    EXPECT_EQ(ib::BuildDPB(dm->IBDataBase->Params()), expected);
+}
+
+TEST(DataModuleTest, AssigningConnectedAfterLoadingActs) {
+    auto dm = Connected();
+    dm->IBDataBase->SetConnected(true);
+    EXPECT_TRUE(dm->IBDataBase->Connected());
+    dm->IBDataBase->SetConnected(false);
+    EXPECT_FALSE(dm->IBDataBase->Connected());
+    EXPECT_FALSE(dm->IBTransaction->Active());
+}
+
+// Design mode: the stored connection opens when loading ends.
+class TDesignModule : public classes::TDataModule {
+    DECLARE_COMPONENT_CLASS()
+public:
+    explicit TDesignModule(classes::TComponent* AOwner) : classes::TDataModule(AOwner) {}
+};
+DEFINE_COMPONENT_CLASS(TDesignModule, classes::TDataModule, b) {}
+
+TEST(DataModuleTest, OnlyADesignModeConnectionOpensWhenLoadingEnds) {
+    const std::string layout = "object Design: TDesignModule\n  object DB: TMyDataBase\n    DatabaseName = '" +
+                               Env("VEMTRIX_TEST_REPORT_FDB") +
+                               "'\n    Params.Strings = (\n      'user_name=SYSDBA'\n      'lc_ctype=WIN1250')\n"
+                               "    LoginPrompt = False\n    Connected = True\n  end\n  object TR: TMyTransaction\n"
+                               "    Active = True\n    DefaultDatabase = DB\n  end\nend\n";
+    for (bool designing : {false, true}) {
+        TDesignModule module(nullptr);
+        module.SetDesigning(designing);
+        classes::ReadComponentText(&module, "Design.dfm", layout);
+        auto* db = dynamic_cast<TMyDataBase*>(module.FindComponent("DB"));
+        auto* tr = dynamic_cast<TMyTransaction*>(module.FindComponent("TR"));
+        ASSERT_NE(db, nullptr);
+        ASSERT_NE(tr, nullptr);
+        EXPECT_EQ(db->Connected(), designing);
+        EXPECT_EQ(tr->Active(), designing);
+    }
+}
+
+// ---- the eight statements ----------------------------------------------------------
+
+int32_t Count(TMySQL* q) { return GetFieldInt(q, 0, -1); }
+
+TEST(StatementsTest, BuildingQueryOpensWithItsConditionAndFieldSizes) {
+    rtl::LoadFormatSettings("pl_PL.UTF-8");
+    auto dm = Connected();
+    std::vector<std::string> notes;
+    dm->IBDataSet->SetBeforeOpen([&](classes::TComponent* s) {
+        notes.push_back(s->Name() + (dm->IBDataSet->Prepared() ? " prepared" : ""));
+    });
+    dm->IBDataSet->SelectSQL().Put(3, "and b.DTU>:Dtod and b.DTU<:DtDo and b.RBB=:rok");
+    dm->IBDataSet->ParamByName("DtOd").SetAsString(QuarterStartDate("2024", "II"));
+    dm->IBDataSet->ParamByName("dTdO").SetAsString(QuarterEndDate("2024", "II"));
+    dm->IBDataSet->ParamByName(" rok ").SetAsInteger(2024);
+    dm->IBDataSet->Open();
+    EXPECT_EQ(notes, std::vector<std::string>{"IBDataSet prepared"});
+
+    std::vector<std::string> labels;
+    for (; !dm->IBDataSet->Eof(); dm->IBDataSet->Next())
+        labels.push_back(dm->IBDataSetIDOBR->AsString() + "-" + dm->IBDataSetIDB->AsString() + " " +
+                         dm->IBDataSetFUNKCJA->AsString());
+    EXPECT_EQ(labels, (std::vector<std::string>{"1-1 mieszkalny", "2-5 gospodarczy", "3-5 gospodarczy",
+                                                "4-1 us\xB3ugowy", "5-2 biurowy"}));
+    // Sizes of the columns, not of the layout.
+    EXPECT_EQ(dm->IBDataSetRZN->Size(), 12);
+    EXPECT_EQ(dm->IBDataSetFUNKCJA->Size(), 40);
+    EXPECT_EQ(dm->IBDataSetIDB->Size(), 20);
+    EXPECT_EQ(dm->IBDataSetOPIS->Size(), 8);
+    EXPECT_EQ(dm->IBDataSetID->Size(), 0);
+
+    // Writing the condition line closes the query and drops its preparation.
+    dm->IBDataSet->SelectSQL().Put(3, "");
+    EXPECT_FALSE(dm->IBDataSet->Active());
+    EXPECT_FALSE(dm->IBDataSet->Prepared());
+    try {
+        dm->IBDataSet->ParamByName("rok");
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Field \"rok\" not found");
+    }
+    rtl::LoadFormatSettings("");
+}
+
+TEST(StatementsTest, LookUpsCountAndListWhatTheirConditionsSay) {
+    auto dm = Connected();
+    auto stamp = [](int y, int mo, int d, int h, int mi, int s) {
+        return rtl::EncodeDate(y, mo, d) + rtl::EncodeTime(h, mi, s, 0);
+    };
+    struct {
+        TMySQL* Query;
+        int32_t Building;
+        rtl::TDateTime Moment;
+        int Rooms;
+        std::vector<std::string> Rows;
+    } cases[] = {
+        {dm->Q, 103, stamp(2024, 5, 5, 9, 30, 1), 0, {"1"}},    // the version of 2023 is earlier
+        {dm->Q, 103, stamp(2023, 11, 1, 9, 0, 0), 0, {"0"}},    // the version itself is not counted
+        {dm->QB, 102, stamp(2024, 6, 1, 12, 0, 0), 0, {"0"}},   // a DTU equal to the DTW is not later
+        {dm->QB, 108, stamp(2024, 5, 15, 10, 0, 0), 0, {"1"}},  // later within the same second
+        {dm->QWl, 103, 0, 0, {"Adamski Adam", "Nowak Anna", "Zieli\xF1ski Piotr"}},
+        {dm->QWl, 102, 0, 0, {}},
+        {dm->QL, 109, 0, 0, {"2"}},    // STATUS 2 not counted, LIZ NULL counted
+        {dm->QLI8, 109, 0, 0, {"1"}},
+        {dm->QLI, 101, 0, 2, {"2"}},
+        {dm->QLI, 101, 0, 3, {"0"}},
+        {dm->QL, 105, 0, 0, {"0"}},    // no premises still gives a row
+    };
+    for (auto& c : cases) {
+        TMySQL* q = c.Query;
+        q->Close();
+        if (q != dm->Q) q->ParamByName("par").SetAsInteger(c.Building);
+        if (q == dm->Q) {
+            q->ParamByName("id").SetAsInteger(c.Building);
+            q->ParamByName("DTU").SetAsDateTime(c.Moment);
+        }
+        if (q == dm->QB) q->ParamByName("dt").SetAsDateTime(c.Moment);
+        if (q == dm->QLI) q->ParamByName("IZ").SetAsInteger(c.Rooms);
+        q->ExecQuery();
+        std::vector<std::string> rows;
+        for (; !q->Eof(); q->Next()) rows.push_back(GetFieldStr(q, 0, ""));
+        EXPECT_EQ(rows, c.Rows) << q->Name() << " " << c.Building;
+        EXPECT_TRUE(q->Prepared());
+    }
+}
+
+TEST(StatementsTest, AddressAndOwnerTextsConsumeOneRowEach) {
+    auto dm = Connected();
+    auto run = [&](TMySQL* q, int32_t id) {
+        q->Close();
+        q->ParamByName("par").SetAsInteger(id);
+        q->ExecQuery();
+    };
+    run(dm->QAdr, 105);
+    run(dm->QWl, 105);
+    EXPECT_EQ(dm->GetAddressText(), "Krak\xF3w    , D\xB3uga 3");
+    EXPECT_EQ(dm->GetAddressText(), "Zielona G\xF3ra, Le\x9Cna 12");
+    EXPECT_EQ(dm->GetAddressText(), "");
+    EXPECT_EQ(dm->GetAddressText(), "");
+    EXPECT_EQ(dm->GetOwnerText(), "Przedsi\xEA" "biorstwo Gospodarki Komunalnej i Mieszkaniowej Sp. z");
+    EXPECT_EQ(dm->GetOwnerText(), "");
+    run(dm->QAdr, 103);
+    EXPECT_EQ(dm->GetAddressText(), "dzia\xB3ka 15/2");
+    run(dm->QAdr, 109);
+    EXPECT_EQ(dm->GetAddressText(), "P\xB3ock     , D\xB3uga 3");
+    // A query never executed for this run: the readers give the defaults.
+    dm->QB->Close();
+    EXPECT_EQ(GetFieldInt(dm->QB, 0, 7), 7);
+    EXPECT_EQ(GetFieldStr(dm->QB, 0, "x"), "x");
+}
+
+TEST(StatementsTest, FreeingCommitsAndDisconnectsAfterAnError) {
+    auto dm = Connected();
+    dm->QB->Close();
+    EXPECT_THROW(dm->QB->ParamByName("nosuch"), rtl::EDatabaseError);
+    EXPECT_NO_THROW(dm.reset());
+}
+
+// A fixed-size field whose column now has decimals refuses its size.
+TEST(StatementsTest, InvalidFieldSizeStopsTheOpenBeforeBeforeOpen) {
+    const std::string dir = Env("VEMTRIX_TEST_DIR");
+    const std::string path = dir + "/fuz-decimals.fdb";
+    const std::string script = dir + "/fuz-decimals.sql";
+    {
+        std::string sql = "CREATE DATABASE '" + path + "' DEFAULT CHARACTER SET WIN1250;\n"
+                          "CREATE TABLE BUD_FUZ_DIC (ID SMALLINT, NZS VARCHAR(40));\n"
+                          "CREATE TABLE BUDYNKI (ID INTEGER, IDB VARCHAR(24), FUZ NUMERIC(4,2), IDOBR INTEGER);\n"
+                          "COMMIT;\n";
+        FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(sql.c_str(), f);
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    ASSERT_EQ(std::system(("isql-fb -q -user SYSDBA -i '" + script + "' >/dev/null").c_str()), 0);
+
+    auto dm = std::make_unique<TDMBase>(nullptr);
+    dm->Connect(path, "SYSDBA", "any");
+    bool fired = false;
+    dm->IBDataSet->SetBeforeOpen([&](classes::TComponent*) { fired = true; });
+    try {
+        dm->IBDataSet->Open();
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Invalid field size");
+    }
+    EXPECT_FALSE(fired);
+    EXPECT_FALSE(dm->IBDataSet->Active());
+    EXPECT_EQ(dm->IBDataSetIDB->Size(), 24);  // the fields before it keep their new sizes
+}
+
+}  // namespace

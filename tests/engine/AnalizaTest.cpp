@@ -1,6 +1,8 @@
 // The library end to end, loaded and called as a host calls it, with the
 // dialog and the result window driven by the names of their widgets.
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -266,6 +268,78 @@ TEST(AnalizaTest, TwoRunsInARowStartAfresh) {
         EXPECT_EQ(RunReport(script), "");
         EXPECT_EQ(Labels(script.Report, 0), (std::set<QString>{"11-1"}));
     }
+}
+
+// ---- through the server, where passwords and roles are checked -------------------------
+
+TEST(AnalizaServerTest, AWrongPasswordShowsTheServersRefusal) {
+    TScript script;
+    const std::string db = Env("VEMTRIX_TEST_SERVER_DB");
+    const std::string user = Env("VEMTRIX_TEST_USER");
+    std::string errorClass;
+    EXPECT_EQ(RunReport(script, db.c_str(), user.c_str(), "wrong=secret", &errorClass), "Operation aborted");
+    EXPECT_NE(errorClass.find("EAbort"), std::string::npos) << errorClass;
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    const std::string box = script.Boxes[0].toStdString();
+    EXPECT_EQ(box.rfind("Nie powiodło się połączenie z bazą, przyczyna:\r\n", 0), 0u) << box;
+    EXPECT_NE(box.find("password"), std::string::npos) << box;
+    EXPECT_EQ(box.find("wrong=secret"), std::string::npos) << box;
+    EXPECT_FALSE(script.DialogSeen);
+}
+
+TEST(AnalizaServerTest, APasswordWithEqualsAndBlanksIsAccepted) {
+    TScript script;
+    script.Cancel = true;
+    const std::string db = Env("VEMTRIX_TEST_SERVER_DB");
+    const std::string user = Env("VEMTRIX_TEST_USER");
+    const std::string password = Env("VEMTRIX_TEST_PASSWORD");
+    ASSERT_NE(password.find('='), std::string::npos);
+    ASSERT_NE(password.find(' '), std::string::npos);
+    EXPECT_EQ(RunReport(script, db.c_str(), user.c_str(), password.c_str()), "");
+    EXPECT_TRUE(script.DialogSeen);
+    EXPECT_TRUE(script.Boxes.empty());
+}
+
+TEST(AnalizaServerTest, AUserWithoutTheRoleIsRefusedByTheFirstQuery) {
+    TScript script;
+    script.Year = "2024";
+    const std::string db = Env("VEMTRIX_TEST_SERVER_DB");
+    const std::string user = Env("VEMTRIX_TEST_NOROLE_USER");
+    const std::string password = Env("VEMTRIX_TEST_NOROLE_PASSWORD");
+    const std::string error = RunReport(script, db.c_str(), user.c_str(), password.c_str());
+    EXPECT_NE(error.find("no permission for SELECT access"), std::string::npos) << error;
+    EXPECT_FALSE(script.WindowShown);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// ---- without the client library ----------------------------------------------------------------
+
+const char kHiddenClient[] = "VEMTRIX_TEST_CLIENT_HIDDEN";
+
+// Runs in a child whose mount namespace hides libfbclient (see below).
+TEST(AnalizaNoClientTest, CreatingTheDataModuleFailsAndNothingIsShown) {
+    if (std::getenv(kHiddenClient) == nullptr) GTEST_SKIP() << "runs inside ClientLibraryMissing only";
+    TScript script;
+    const std::string error = RunReport(script);
+    EXPECT_NE(error.find("libfbclient"), std::string::npos) << error;
+    EXPECT_TRUE(script.Boxes.empty());
+    EXPECT_FALSE(script.DialogSeen);
+}
+
+TEST(AnalizaNoClientTest, ClientLibraryMissing) {
+    if (std::getenv(kHiddenClient) != nullptr) GTEST_SKIP() << "the child itself";
+    if (geteuid() != 0) GTEST_SKIP() << "hiding a system library needs a mount namespace, which needs root";
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    const std::string library = "/usr/lib/x86_64-linux-gnu/libfbclient.so.2";
+    const std::string command = std::string("unshare -m sh -c 'mount --bind /dev/null ") + library + " && " +
+                                kHiddenClient + "=1 exec \"$0\" --gtest_filter=AnalizaNoClientTest.Creating*' '" +
+                                self + "' > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's test failed: run it by hand with " << command;
 }
 
 }  // namespace

@@ -285,3 +285,73 @@ TEST(StatementsTest, InvalidFieldSizeStopsTheOpenBeforeBeforeOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// One address per building, each a row of the address table; read back
+// through the data module's own address query.
+TEST(AddressTextTest, AddressTable) {
+    const std::string dir = Env("VEMTRIX_TEST_DIR");
+    const std::string path = dir + "/addresses.fdb";
+    const std::string script = dir + "/addresses.sql";
+    struct {
+        const char* Values;  // TAR, NAZ, ID_MIEJ, ID_ULIC, NRA, ID_GMIN
+        const char* Text;    // Windows-1250
+    } rows[] = {
+        {"1, 'x', 1, 1, '7', 1", "Lipno     , Polna 7"},
+        {"1, 'x', NULL, 1, '7', 1", "Zielona, Polna 7"},
+        {"1, 'x', 1, NULL, '7', 1", "Lipno     ,  7"},
+        {"1, 'x', 1, 1, NULL, 1", "Lipno     , Polna "},
+        {"1, 'x', NULL, NULL, NULL, NULL", ",  "},
+        {"-2, 'x', 1, 1, '7', 1", "Lipno     , Polna 7"},
+        {"0, 'działka 15/2', 1, 1, '7', 1", "dzia\xB3ka 15/2"},
+        {"NULL, 'działka 15/2', 1, 1, '7', 1", "dzia\xB3ka 15/2"},
+        {"0, NULL, 1, 1, '7', 1", ""},
+        {"1, 'x', 2, 1, '7', 1", "          , Polna 7"},  // a town of blanks is a town
+    };
+    {
+        std::string sql = "SET NAMES UTF8;\n"
+                          "INSERT INTO MIEJSCOWOSCI_DIC (ID, NAZ) VALUES (1, 'Lipno');\n"
+                          "INSERT INTO MIEJSCOWOSCI_DIC (ID, NAZ) VALUES (2, '   ');\n"
+                          "INSERT INTO ULICE_DIC (ID, NAZ) VALUES (1, 'Polna');\n"
+                          "INSERT INTO GMINY_DIC (ID, GMN) VALUES (1, 'Zielona');\n";
+        int id = 0;
+        for (const auto& r : rows) {
+            ++id;
+            sql += "INSERT INTO ADRESY (ID, TAR, NAZ, ID_MIEJ, ID_ULIC, NRA, ID_GMIN) VALUES (" + std::to_string(id) +
+                   ", " + r.Values + ");\n";
+            sql += "INSERT INTO ADRESY_BUDYNKI (IDBUD, IDADR) VALUES (" + std::to_string(id) + ", " +
+                   std::to_string(id) + ");\n";
+        }
+        sql += "COMMIT;\n";
+        FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(sql.c_str(), f);
+        std::fclose(f);
+    }
+    const std::string create = std::string(VEMTRIX_SOURCE_DIR) + "/tests/fixtures/create-db '" + path +
+                               "' --schema-only && isql-fb -q -bail -user SYSDBA -ch UTF8 '" + path + "' -i '" +
+                               script + "' >/dev/null";
+    ASSERT_EQ(std::system(create.c_str()), 0) << create;
+
+    auto dm = std::make_unique<TDMBase>(nullptr);
+    dm->Connect(path, "SYSDBA", "any");
+    int id = 0;
+    for (const auto& r : rows) {
+        ++id;
+        dm->QAdr->Close();
+        dm->QAdr->ParamByName("par").SetAsInteger(id);
+        dm->QAdr->ExecQuery();
+        EXPECT_EQ(dm->GetAddressText(), r.Text) << r.Values;
+        EXPECT_TRUE(dm->QAdr->Eof()) << r.Values;
+    }
+    // A building without addresses: the empty text, and the query stays at its end.
+    dm->QAdr->Close();
+    dm->QAdr->ParamByName("par").SetAsInteger(999);
+    dm->QAdr->ExecQuery();
+    EXPECT_EQ(dm->GetAddressText(), "");
+    EXPECT_EQ(dm->GetAddressText(), "");
+    EXPECT_TRUE(dm->QAdr->Eof());
+}
+
+}  // namespace

@@ -135,8 +135,6 @@ TEST(DataModuleTest, OnlyADesignModeConnectionOpensWhenLoadingEnds) {
 
 // ---- the eight statements ----------------------------------------------------------
 
-int32_t Count(TMySQL* q) { return GetFieldInt(q, 0, -1); }
-
 TEST(StatementsTest, BuildingQueryOpensWithItsConditionAndFieldSizes) {
     rtl::LoadFormatSettings("pl_PL.UTF-8");
     auto dm = Connected();

@@ -5,11 +5,7 @@
 #include <memory>
 #include <string>
 
-#ifdef VEMTRIX_REPORT
 #include "engine/UDMBase.h"
-#else
-#include "platform/rtl/SysUtils.h"
-#endif
 
 #define VEMTRIX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -38,7 +34,6 @@ VEMTRIX_EXPORT void GetTypeName(const char** name, int32_t* number, int32_t) {
     *number = 1;
 }
 
-#ifdef VEMTRIX_REPORT
 VEMTRIX_EXPORT void Analiza(int32_t, const char* databaseName, const char* userName, const char* password,
                             const char*, int32_t) {
     // A failed creation leaves nothing behind to free.
@@ -49,8 +44,3 @@ VEMTRIX_EXPORT void Analiza(int32_t, const char* databaseName, const char* userN
     DMBase->Connect(DatabaseName, UserName, Password.Text());
     DMBase->BuildReport();
 }
-#else
-VEMTRIX_EXPORT void Analiza(int32_t, const char*, const char*, const char*, const char*, int32_t) {
-    throw rtl::Exception("This build of the library holds no report");
-}
-#endif

@@ -1,0 +1,33 @@
+#include "platform/ui/ImgList.h"
+
+#include "platform/ui/Graphics.h"
+
+namespace ui {
+
+DEFINE_COMPONENT_CLASS(TImageList, classes::TComponent, b) {
+    b.Integer("Width", &TImageList::SetWidth)
+        .Integer("Height", &TImageList::SetHeight)
+        .Strings("Images.Strings", &TImageList::Images);
+}
+
+TImageList::TImageList(classes::TComponent* AOwner) : classes::TComponent(AOwner) {
+    FNames.OnChange = [this] { Reload(); };
+}
+
+void TImageList::Reload() {
+    std::vector<QImage> images;
+    for (const std::string& name : FNames.Lines()) {
+        QImage image = LoadPicture(name);
+        if (image.width() != FWidth || image.height() != FHeight)
+            image = image.scaled(FWidth, FHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        images.push_back(std::move(image));
+    }
+    FImages = std::move(images);
+}
+
+const QImage& TImageList::Picture(int index) const {
+    if (index < 0 || index >= Count()) throw rtl::EListError(rtl::Format("List index out of bounds (%d)", index));
+    return FImages[static_cast<std::size_t>(index)];
+}
+
+}  // namespace ui

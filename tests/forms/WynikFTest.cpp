@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -227,6 +229,33 @@ TEST(WynikF, SavedFileHoldsTheDisplayLinesByteForByte) {
         }
         EXPECT_EQ(ReadFile(path), expected) << c.what;
     }
+}
+
+// A character the code page lacks is never written as something else: the
+// save is refused with the character named and the file stays as it was.
+TEST(WynikF, TextWithoutAWindows1250FormIsNotSavedAndTheFileIsKept) {
+    TWatchdog watchdog(60);
+    TTempDir dir;
+    auto w = NewWindow();
+    w->RichEdit->Lines().Add("Budynki");
+    const std::string path = dir.Path() + "/report.txt";
+    WriteFile(path, "the file that was there\r\n");
+    TSaveSeen seen;
+    OnNextModal(nullptr, [&](QWidget* win) {
+        auto* view = static_cast<QPlainTextEdit*>(w->RichEdit->Widget());
+        view->moveCursor(QTextCursor::End);
+        view->insertPlainText(QString::fromUtf8("\xE4\xB8\xAD"));
+        Save(win, path, seen);
+        EXPECT_TRUE(win->isVisible());
+        win->close();
+    });
+    w->ShowModal();
+    EXPECT_EQ(seen.Boxes, 1);
+    EXPECT_NE(seen.BoxText.find("U+4E2D"), std::string::npos) << seen.BoxText;
+    EXPECT_EQ(ReadFile(path), "the file that was there\r\n");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(WynikF, SaveDialogProposesTheLastNameAddsTxtAndReplacesWithoutAQuestion) {

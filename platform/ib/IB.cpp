@@ -1,5 +1,7 @@
 #include "platform/ib/IB.h"
 
+#include "platform/rtl/CodePage.h"
+
 #include <dlfcn.h>
 
 namespace ib {
@@ -68,6 +70,11 @@ EIBError StatusError(const ISC_STATUS* status) {
     while (client.interpret(line, sizeof line, &cursor) > 0) {
         if (!message.empty()) message += "\r\n";
         message += line;
+    }
+    // System texts among the lines come in UTF-8; the system's messages are Windows-1250.
+    try {
+        message = rtl::Utf8ToCp1250(message);
+    } catch (const rtl::EConvertError&) {
     }
     return EIBError(message, client.sqlcode(status), status[1]);
 }

@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/rtl/CodePage.h"
+
 namespace ib {
 
 namespace {
@@ -162,16 +164,43 @@ TIBTransaction* TIBDatabase::Transactions(int index) const {
     return FTransactions[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+bool HasNonAscii(const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+}  // namespace
+
 void TIBDatabase::DoConnect() {
     if (FDatabaseName.empty()) throw rtl::EDatabaseError("Database name is missing");
-    std::string dpb = BuildDPB(FParams);
+    // The client reads the file name and the parameters' texts in the
+    // process's own character set, which can't carry Windows-1250 letters:
+    // such texts go as UTF-8, and the buffer says so.
+    std::string databaseName = FDatabaseName;
+    std::string dpb;
+    if (HasNonAscii(FDatabaseName) ||
+        std::any_of(FParams.Lines().begin(), FParams.Lines().end(), [](const std::string& l) { return HasNonAscii(l); })) {
+        databaseName = rtl::Cp1250ToUtf8(FDatabaseName);
+        rtl::TStrings unicode;
+        std::vector<std::string> lines;
+        for (const std::string& line : FParams.Lines()) lines.push_back(rtl::Cp1250ToUtf8(line));
+        unicode.Assign(lines);
+        dpb = BuildDPB(unicode);
+        for (std::string& line : lines) std::fill(line.begin(), line.end(), '\0');
+        unicode.Clear();
+        dpb += static_cast<char>(isc_dpb_utf8_filename);
+        dpb += '\0';
+    } else {
+        dpb = BuildDPB(FParams);
+    }
     TWipeOnExit wipe(dpb);
-    if (FDatabaseName.size() > SHRT_MAX) throw rtl::EDatabaseError("Database name is too long");
+    if (databaseName.size() > SHRT_MAX) throw rtl::EDatabaseError("Database name is too long");
     if (dpb.size() > SHRT_MAX) throw rtl::EDatabaseError("The database parameters are too long");
     const TFbClient& client = FbClient();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
-    client.attach_database(status, static_cast<short>(FDatabaseName.size()), FDatabaseName.data(), &handle,
+    client.attach_database(status, static_cast<short>(databaseName.size()), databaseName.data(), &handle,
                            static_cast<short>(dpb.size()), dpb.data());
     CheckStatus(status);
     FHandle = handle;

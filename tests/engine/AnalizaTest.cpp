@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Vemtrix.h"
+#include "platform/rtl/CodePage.h"
 
 namespace {
 
@@ -298,6 +299,33 @@ TEST(AnalizaServerTest, APasswordWithEqualsAndBlanksIsAccepted) {
     EXPECT_EQ(RunReport(script, db.c_str(), user.c_str(), password.c_str()), "");
     EXPECT_TRUE(script.DialogSeen);
     EXPECT_TRUE(script.Boxes.empty());
+}
+
+// The host hands over Windows-1250 texts; Polish letters reach the server whole.
+TEST(AnalizaServerTest, PolishLettersInThePasswordAndTheFileName) {
+    const std::string password = rtl::Utf8ToCp1250(Env("VEMTRIX_TEST_POLISH_PASSWORD"));
+    ASSERT_NE(password.find('\xB3'), std::string::npos);
+    {
+        TScript script;
+        script.Cancel = true;
+        const std::string db = Env("VEMTRIX_TEST_SERVER_DB");
+        const std::string user = Env("VEMTRIX_TEST_POLISH_USER");
+        EXPECT_EQ(RunReport(script, db.c_str(), user.c_str(), password.c_str()), "");
+        EXPECT_TRUE(script.DialogSeen);
+        EXPECT_TRUE(script.Boxes.empty());
+    }
+    {
+        const std::string copy = std::string(Env("VEMTRIX_TEST_DIR")) + "/rejestr-\xB3\xF3" "d\x9F.fdb";
+        const std::string copyUtf8 = rtl::Cp1250ToUtf8(copy);
+        ASSERT_EQ(std::system(("cp '" + ReportDatabase() + "' '" + copyUtf8 + "'").c_str()), 0);
+        TScript script;
+        script.Year = "2024";
+        script.QuarterIndex = 3;
+        const std::string user = User();
+        EXPECT_EQ(RunReport(script, copy.c_str(), user.c_str(), "any"), "");
+        EXPECT_TRUE(script.WindowShown);
+        std::remove(copyUtf8.c_str());
+    }
 }
 
 TEST(AnalizaServerTest, AUserWithoutTheRoleIsRefusedByTheFirstQuery) {

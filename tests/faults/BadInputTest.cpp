@@ -167,7 +167,8 @@ TEST(BadInputTest, ConnectionArgumentsGiveTheConnectionBoxOrConnectWhole) {
         {"a database name holding 0x01, quotes, = and a blank", names.Link("rejestr =\x01'\"x.fdb"), User(), "",
          Dialog, ""},
         {"a database name holding 0xFF", names.Path("rejestr\xFF.fdb"), User(), "", Refused, ""},
-        {"embedded: a user name holding odd bytes", ReportDatabase(), odd, "", Refused, ""},
+        // Embedded, any user name attaches; its bytes travel whole, as UTF-8.
+        {"embedded: a user name holding odd bytes", ReportDatabase(), odd, "", Dialog, ""},
         {"embedded: a user name holding a line break and a parameter", ReportDatabase(),
          "SYSDBA\r\nsql_role_name=RDB$ADMIN", "", NoRights, "no permission for SELECT access to TABLE BUDYNKI"},
         {"server: a user name of 300 bytes", server.Database(), std::string(300, 'U'), password, TooLong,

@@ -1,6 +1,5 @@
 #include "engine/UDMBase.h"
 
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <memory>

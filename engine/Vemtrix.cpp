@@ -1,7 +1,6 @@
 // The library's two entry points.
 #include "Vemtrix.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 

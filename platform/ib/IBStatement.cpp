@@ -433,59 +433,46 @@ std::string TIBStatement::ReadBlob(const ISC_QUAD& id) const {
     return content;
 }
 
-void TIBStatement::SetPlaceNull(int place) noexcept {
+void TIBStatement::BindPlace(int place, short ind, int type, short subType, short scale, short length,
+                             char* data) noexcept {
     XSQLVAR& v = InputVar(place);
     TPlace& p = FPlaces[static_cast<std::size_t>(place)];
-    p.Ind = -1;
-    v.sqltype = static_cast<ISC_SHORT>(p.DescribedType | 1);
-    v.sqlsubtype = p.DescribedSubType;
-    v.sqlscale = p.DescribedScale;
-    v.sqllen = p.DescribedLength;
-    v.sqldata = p.NullData.data();
+    p.Ind = ind;
+    v.sqltype = static_cast<ISC_SHORT>(type | 1);
+    v.sqlsubtype = subType;
+    v.sqlscale = scale;
+    v.sqllen = length;
+    v.sqldata = data;
     v.sqlind = &p.Ind;
+}
+
+void TIBStatement::SetPlaceNull(int place) noexcept {
+    TPlace& p = FPlaces[static_cast<std::size_t>(place)];
+    BindPlace(place, -1, p.DescribedType, p.DescribedSubType, p.DescribedScale, p.DescribedLength,
+              p.NullData.data());
 }
 
 void TIBStatement::SetPlaceInteger(int place, int32_t value) noexcept {
-    XSQLVAR& v = InputVar(place);
     TPlace& p = FPlaces[static_cast<std::size_t>(place)];
     const ISC_LONG n = value;
     std::memcpy(p.Value, &n, sizeof n);
-    p.Ind = 0;
-    v.sqltype = SQL_LONG | 1;
-    v.sqlscale = 0;
-    v.sqlsubtype = 0;
-    v.sqllen = sizeof n;
-    v.sqldata = p.Value;
-    v.sqlind = &p.Ind;
+    BindPlace(place, 0, SQL_LONG, 0, 0, sizeof n, p.Value);
 }
 
 void TIBStatement::SetPlaceTimestamp(int place, const ISC_TIMESTAMP& value) noexcept {
-    XSQLVAR& v = InputVar(place);
     TPlace& p = FPlaces[static_cast<std::size_t>(place)];
     std::memcpy(p.Value, &value, sizeof value);
-    p.Ind = 0;
-    v.sqltype = SQL_TIMESTAMP | 1;
-    v.sqlscale = 0;
-    v.sqlsubtype = 0;
-    v.sqllen = sizeof value;
-    v.sqldata = p.Value;
-    v.sqlind = &p.Ind;
+    BindPlace(place, 0, SQL_TIMESTAMP, 0, 0, sizeof value, p.Value);
 }
 
 void TIBStatement::SetPlaceText(int place, const std::string& value) {
     if (value.size() > SHRT_MAX) throw rtl::EDatabaseError("String parameter too long");
-    XSQLVAR& v = InputVar(place);
     TPlace& p = FPlaces[static_cast<std::size_t>(place)];
     p.Text = value;
-    p.Ind = 0;
     const int described = p.DescribedType & ~1;
-    v.sqltype = SQL_TEXT | 1;
-    v.sqlscale = 0;
     // A text column keeps its character set; any other takes the text as it comes.
-    v.sqlsubtype = described == SQL_TEXT || described == SQL_VARYING ? p.DescribedSubType : 0;
-    v.sqllen = static_cast<ISC_SHORT>(p.Text.size());
-    v.sqldata = p.Text.data();
-    v.sqlind = &p.Ind;
+    const short subType = described == SQL_TEXT || described == SQL_VARYING ? p.DescribedSubType : 0;
+    BindPlace(place, 0, SQL_TEXT, subType, 0, static_cast<short>(p.Text.size()), p.Text.data());
 }
 
 }  // namespace ib

@@ -115,6 +115,8 @@ private:
     void CheckDatabase() const;
     void CheckTransaction() const;
     XSQLVAR& InputVar(int place) const noexcept { return FIn.Get()->sqlvar[place]; }
+    // Points input place `place` at data of the given type; ind -1 is NULL.
+    void BindPlace(int place, short ind, int type, short subType, short scale, short length, char* data) noexcept;
     void SetPlaceNull(int place) noexcept;
     void SetPlaceInteger(int place, int32_t value) noexcept;
     void SetPlaceTimestamp(int place, const ISC_TIMESTAMP& value) noexcept;

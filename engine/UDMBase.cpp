@@ -199,20 +199,44 @@ std::string ContinuationLine(const std::string& Address, const std::string& Owne
            PadRight("", ContinuationTail);
 }
 
+namespace {
+
+// The double is m * 2^e exactly; so is m * 100 * 2^e, which needs no more than
+// 60 bits for m * 100, so integer shifts give the hundredths exactly.
+// False when the rounded value does not fit a signed 64-bit integer.
+bool ExactHundredths(double Value, uint64_t& Magnitude) {
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(Value), &exponent);
+    const auto product = static_cast<uint64_t>(std::ldexp(fraction, 53)) * 100;
+    const int shift = exponent - 53;
+    const uint64_t limit = std::signbit(Value) ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    if (shift >= 0) {
+        if (shift >= 64 || product > (limit >> shift)) return false;
+        Magnitude = product << shift;
+        return true;
+    }
+    const int right = -shift;
+    if (right >= 64) {
+        // v * 100 lies below 1/16 then: it rounds to 0.
+        Magnitude = 0;
+        return true;
+    }
+    uint64_t whole = product >> right;
+    const uint64_t rest = product & ((uint64_t{1} << right) - 1);
+    const uint64_t half = uint64_t{1} << (right - 1);
+    if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+    if (whole > limit) return false;
+    Magnitude = whole;
+    return true;
+}
+
+}  // namespace
+
 std::string AreaText(double Value) {
-    // The exact product v * 100 is p + e; only a tie of p can be decided by e.
-    const double p = Value * 100.0;
-    if (!std::isfinite(p) || std::fabs(p) >= 9.0e18) return rtl::FloatToStr(Value);
-    const double e = std::fma(Value, 100.0, -p);
-    double r = std::nearbyint(p);
-    const double diff = p - r;
-    if (diff == 0.5 && e > 0)
-        r += 1;
-    else if (diff == -0.5 && e < 0)
-        r -= 1;
-    const int64_t R = static_cast<int64_t>(r);
-    const uint64_t magnitude = R < 0 ? static_cast<uint64_t>(-(R + 1)) + 1 : static_cast<uint64_t>(R);
-    std::string text = R < 0 ? "-" : "";
+    uint64_t magnitude = 0;
+    if (!std::isfinite(Value) || !ExactHundredths(Value, magnitude)) return rtl::FloatToStr(Value);
+    const bool negative = std::signbit(Value) && magnitude != 0;
+    std::string text = negative ? "-" : "";
     text += std::to_string(magnitude / 100);
     const unsigned hundredths = static_cast<unsigned>(magnitude % 100);
     if (hundredths != 0) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ios>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -319,6 +321,37 @@ TEST(TAreaTest, HundredthsRoundedHalfToEvenWithTheDecimalSeparator) {
     for (const auto& c : cases) EXPECT_EQ(AreaText(c.Value), c.Comma) << c.Value;
     rtl::LoadFormatSettings("C");
     EXPECT_EQ(AreaText(12.345), "12.35");
+    rtl::LoadFormatSettings("");
+}
+
+// Expected texts from the double's exact binary value times 100, rounded half
+// to even (Python: Decimal(v) * 100, ROUND_HALF_EVEN).
+TEST(TAreaTest, HundredthsComeFromTheExactValueOfTheDouble) {
+    struct {
+        double Value;
+        const char* Comma;
+    } cases[] = {
+        {92233720368547.75, "92233720368547,75"},        // exact as a double
+        {123456789012345.67, "123456789012345,67"},      // 123456789012345.671875
+        {9.1e16, "91000000000000000"},                   // R = 9100000000000000000
+        {562949953421312.125, "562949953421312,12"},     // 2^49 + 1/8: a half, to even
+        {562949953421312.375, "562949953421312,38"},     // 2^49 + 3/8: a half, to even
+        {-562949953421312.375, "-562949953421312,38"},
+        {4503599627370495.5, "4503599627370495,5"},
+        {92233720368547744.0, "92233720368547744"},      // R = 9223372036854774400
+        {-92233720368547744.0, "-92233720368547744"},
+        {0.005, "0,01"},                                  // 0.005000000000000000104...
+        {-0.005, "-0,01"},
+        {5e-324, "0"},
+        {-1e-300, "0"},
+    };
+    rtl::LoadFormatSettings("pl_PL.UTF-8");
+    for (const auto& c : cases) EXPECT_EQ(AreaText(c.Value), c.Comma) << std::hexfloat << c.Value;
+    // R beyond 64 bits, or no number at all: the general float text.
+    const double general[] = {92233720368547760.0, -92233720368547760.0, 1.7976931348623157e308,
+                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (double v : general) EXPECT_EQ(AreaText(v), rtl::FloatToStr(v)) << v;
     rtl::LoadFormatSettings("");
 }
 

@@ -141,7 +141,7 @@ const TClassInfo* FindClassInfo(const std::string& className) {
     return it == registry.end() ? nullptr : it->second;
 }
 
-void InvalidPropertyValue(const TPropValue&) { throw rtl::Exception("Invalid property value"); }
+void InvalidPropertyValue(const TPropValue&) { throw EPropertyError("Invalid property value"); }
 
 bool PropAsBoolean(const TPropValue& v) {
     if (v.ValueKind == TPropValue::Kind::Ident) {
@@ -428,21 +428,13 @@ private:
         if (!info->Create) Fail("Cannot create an instance of the abstract class " + className, line);
         if (FRoot->FindComponent(name) != nullptr || SameText(name, FRoot->Name()))
             Fail("A component named " + name + " already exists", line);
-        TComponent* c;
-        try {
-            c = info->Create(FRoot);
-        } catch (const rtl::Exception& e) {
-            Fail(e.Message(), line);
-        }
+        // The component's own errors (a library it needs, say) leave as raised.
+        TComponent* c = info->Create(FRoot);
         c->SetState(csReading | csLoading, true);
         if (FRoot->HasState(csDesigning)) c->SetState(csDesigning, true);
         FLoaded.push_back(c);
-        try {
-            c->SetName(name);
-            c->SetParentComponent(enclosing);
-        } catch (const rtl::Exception& e) {
-            Fail(e.Message(), line);
-        }
+        c->SetName(name);
+        c->SetParentComponent(enclosing);
         if (const TPropInfo* field = FRoot->ClassInfo().Find(name, TPropInfo::Kind::Field))
             if (!field->SetField(*FRoot, c)) Fail("Field " + name + " is not of class " + className, line);
         return c;
@@ -466,7 +458,7 @@ private:
         default:
             try {
                 prop->SetValue(*component, value);
-            } catch (const rtl::Exception& e) {
+            } catch (const EPropertyError& e) {
                 Fail(e.Message() + " (" + component->Name() + "." + name + ")", line);
             }
         }
@@ -594,9 +586,7 @@ private:
                         Fail("Method " + f.Target + " not found in " + FRoot->ClassName(), f.Line);
                     f.Prop->SetEvent(*f.Component, method->BindMethod(*FRoot));
                 }
-            } catch (const EReadError&) {
-                throw;
-            } catch (const rtl::Exception& e) {
+            } catch (const EPropertyError& e) {
                 Fail(e.Message() + " (" + f.Component->Name() + "." + f.Prop->Name + ")", f.Line);
             }
         }

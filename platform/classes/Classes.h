@@ -34,6 +34,13 @@ public:
     using rtl::Exception::Exception;
 };
 
+// A resource's value that its property cannot take (a wrong kind, an unknown
+// identifier); the reader turns it into its EReadError.
+class EPropertyError : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+};
+
 class EResNotFound : public rtl::Exception {
 public:
     using rtl::Exception::Exception;
@@ -214,8 +221,7 @@ public:
         p.PropKind = TPropInfo::Kind::Reference;
         p.SetReference = [setter](TComponent& o, TComponent* target) {
             C* typed = dynamic_cast<C*>(target);
-            if (target != nullptr && typed == nullptr)
-                throw rtl::Exception("Invalid property value");
+            if (target != nullptr && typed == nullptr) throw EPropertyError("Invalid property value");
             (static_cast<T&>(o).*setter)(typed);
         };
         FInfo.Props.push_back(std::move(p));
@@ -349,7 +355,9 @@ std::string_view GetResource(const std::string& name);
 // nested object created by class name, owned by the root and handed its
 // enclosing object; references and events are resolved once the whole text is
 // read, then every component is told that loading has ended.
-// Any fault raises EReadError "Error reading <resource>, line <n>: <fault>".
+// A fault of the text raises EReadError "Error reading <resource>, line <n>:
+// <fault>"; an error that a component raises (creating it, setting a property,
+// ending its loading) leaves unchanged.
 void ReadComponentResource(TComponent* root, const std::string& resourceName);
 // The same from a text (UTF-8), named for the error messages.
 void ReadComponentText(TComponent* root, const std::string& resourceName, std::string_view utf8Text);

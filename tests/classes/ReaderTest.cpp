@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/classes/Classes.h"
@@ -13,6 +14,11 @@ namespace {
 
 std::vector<std::string> g_Events;
 
+class EGadgetFault : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+};
+
 class TGadget : public TComponent {
     DECLARE_COMPONENT_CLASS()
 public:
@@ -22,6 +28,7 @@ public:
     void SetParentComponent(TComponent* parent) override { Container = parent; }
     void Loaded() override {
         TComponent::Loaded();
+        if (FailOnLoad) throw EGadgetFault("cannot load " + Name());
         LoadedWhileReading = HasState(csReading);
         g_Events.push_back("loaded " + Name());
     }
@@ -39,6 +46,10 @@ public:
     void SetBuddy(TGadget* v) { Buddy = v; }
     void SetTarget(TComponent* v) { Target = v; }
     void SetOnPing(TNotifyEvent e) { OnPing = std::move(e); }
+    // Faults of the component's own, raised while the layout is read.
+    void SetFault(const std::string& v) { throw EGadgetFault(v); }
+    void SetPartner(TGadget* v) { throw EGadgetFault("no partner " + v->Name()); }
+    void SetFailOnLoad(bool v) { FailOnLoad = v; }
 
     int Count = 0;
     bool Flag = false;
@@ -53,6 +64,7 @@ public:
     TComponent* Target = nullptr;
     TComponent* Container = nullptr;
     TNotifyEvent OnPing;
+    bool FailOnLoad = false;
 };
 
 DEFINE_COMPONENT_CLASS(TGadget, TComponent, b) {
@@ -65,8 +77,20 @@ DEFINE_COMPONENT_CLASS(TGadget, TComponent, b) {
         .Binary("Data", &TGadget::SetData)
         .Reference<TGadget>("Buddy", &TGadget::SetBuddy)
         .Reference<TComponent>("Target", &TGadget::SetTarget)
-        .Event("OnPing", &TGadget::SetOnPing);
+        .Event("OnPing", &TGadget::SetOnPing)
+        .String("Fault", &TGadget::SetFault)
+        .Reference<TGadget>("Partner", &TGadget::SetPartner)
+        .Boolean("FailOnLoad", &TGadget::SetFailOnLoad);
 }
+
+// A component that cannot be created, as one whose library is missing.
+class TBrokenGadget : public TComponent {
+    DECLARE_COMPONENT_CLASS()
+public:
+    explicit TBrokenGadget(TComponent* AOwner) : TComponent(AOwner) { throw EGadgetFault("library missing"); }
+};
+
+DEFINE_COMPONENT_CLASS(TBrokenGadget, TComponent, b) {}
 
 class TAbstractGadget : public TComponent {
     DECLARE_COMPONENT_CLASS()
@@ -201,6 +225,12 @@ struct TFaultCase {
     const char* Message;
 };
 
+std::string CaseName(const ::testing::TestParamInfo<TFaultCase>& info) {
+    std::string n;
+    for (const char* p = info.param.Title; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
+}
+
 const TFaultCase kFaults[] = {
     {"unknown class", "object Gadgets: TGadgetModule\n  object X: TNoSuchClass\n  end\nend\n",
      "Error reading Bad.dfm, line 2: Class TNoSuchClass not found"},
@@ -269,12 +299,37 @@ TEST_P(TReaderFaults, FailNamingResourceLineAndFaultAndReleaseWhatWasMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TReaderFaults, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) {
-                             std::string n;
-                             for (const char* p = info.param.Title; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+                         CaseName);
+
+// What a component raises itself is its own error, not a fault of the text.
+const TFaultCase kComponentFaults[] = {
+    {"constructor", "object Gadgets: TGadgetModule\n  object X: TBrokenGadget\n  end\nend\n", "library missing"},
+    {"property setter", "object Gadgets: TGadgetModule\n  object X: TGadget\n    Fault = 'out of order'\n  end\nend\n",
+     "out of order"},
+    {"reference setter",
+     "object Gadgets: TGadgetModule\n  object X: TGadget\n    Partner = Y\n  end\n  object Y: TGadget\n  end\nend\n",
+     "no partner Y"},
+    {"loaded", "object Gadgets: TGadgetModule\n  object X: TGadget\n    FailOnLoad = True\n  end\nend\n",
+     "cannot load X"},
+};
+
+class TReaderComponentFaults : public ::testing::TestWithParam<TFaultCase> {};
+
+TEST_P(TReaderComponentFaults, LeaveTheReaderAsRaised) {
+    const TFaultCase& c = GetParam();
+    auto module = std::make_unique<TGadgetModule>(nullptr);
+    try {
+        ReadComponentText(module.get(), "Bad.dfm", c.Text);
+        FAIL() << c.Title << ": no error";
+    } catch (const EGadgetFault& e) {
+        EXPECT_EQ(e.Message(), c.Message) << c.Title;
+    } catch (const rtl::Exception& e) {
+        ADD_FAILURE() << c.Title << ": " << typeid(e).name() << " " << e.Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TReaderComponentFaults, ::testing::ValuesIn(kComponentFaults),
+                         CaseName);
 
 TEST(TComponentTest, DesignModeReachesOwnedComponentsAndReaderCopiesItToNewOnes) {
     TGadgetModule module(nullptr);

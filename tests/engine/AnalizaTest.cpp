@@ -354,6 +354,14 @@ TEST(AnalizaNoClientTest, CreatingTheDataModuleFailsAndNothingIsShown) {
     EXPECT_FALSE(script.DialogSeen);
 }
 
+TEST(AnalizaNoClientTest, CreatingTheDataModuleLetsTheClientErrorOutAsRaised) {
+    if (std::getenv(kHiddenClient) == nullptr) GTEST_SKIP() << "runs inside ClientLibraryMissing only";
+    TScript script;
+    const std::string error = RunReport(script);
+    // Not wrapped as a fault of the data module's layout.
+    EXPECT_EQ(error.rfind("Unable to load the Firebird client library libfbclient.so.2: ", 0), 0u) << error;
+}
+
 TEST(AnalizaNoClientTest, ClientLibraryMissing) {
     if (std::getenv(kHiddenClient) != nullptr) GTEST_SKIP() << "the child itself";
     if (geteuid() != 0) GTEST_SKIP() << "hiding a system library needs a mount namespace, which needs root";

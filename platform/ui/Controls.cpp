@@ -146,6 +146,7 @@ void TControl::ApplyFont() {
     } else {
         FWidget->setFont(FFont.ToQFont());
     }
+    FontApplied();
     if (auto* wc = dynamic_cast<TWinControl*>(this))
         for (TControl* c : wc->FControls)
             if (c->FParentFont) c->ApplyFont();

@@ -90,6 +90,8 @@ protected:
     TControl(classes::TComponent* AOwner, QWidget* widget);
 
     virtual void CaptionChanged() {}
+    // The widget has its font now (its own or the parent's).
+    virtual void FontApplied() {}
     virtual void ApplyBounds();
     virtual void Resized() {}
     void ApplyFont();

@@ -1,6 +1,10 @@
 #include "platform/ui/StdCtrls.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -8,7 +12,7 @@ namespace ui {
 
 // ---- TLabel --------------------------------------------------------------------------
 
-DEFINE_COMPONENT_CLASS(TLabel, TControl, b) {}
+DEFINE_COMPONENT_CLASS(TLabel, TControl, b) { b.Boolean("AutoSize", &TLabel::SetAutoSize); }
 
 TLabel::TLabel(classes::TComponent* AOwner) : TControl(AOwner, NewWidget<QLabel>()) {
     auto* label = static_cast<QLabel*>(Widget());
@@ -20,6 +24,26 @@ void TLabel::CaptionChanged() {
     QString text = ToQt(Caption());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     static_cast<QLabel*>(Widget())->setText(text);
+    AdjustBounds();
+}
+
+void TLabel::SetAutoSize(bool value) {
+    FAutoSize = value;
+    AdjustBounds();
+}
+
+void TLabel::AdjustBounds() {
+    // The layout's size stands until loading has ended and the font is known.
+    if (!FAutoSize || HasState(classes::csLoading) || Widget() == nullptr) return;
+    auto* label = static_cast<QLabel*>(Widget());
+    // An empty caption keeps the height of a line.
+    const QString text = label->text().isEmpty() ? QStringLiteral(" ") : label->text();
+    // Fractional metrics, rounded up; a line's width counts its trailing blanks.
+    const QFontMetricsF fm(label->font());
+    QSizeF size = fm.boundingRect(QRectF(0, 0, 0x7FFF, 0x7FFF), Qt::AlignLeft | Qt::AlignTop, text).size();
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        size.setWidth(std::max(size.width(), fm.horizontalAdvance(line)));
+    SetBounds(Left(), Top(), static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
 }
 
 // ---- TEdit ---------------------------------------------------------------------------

@@ -8,14 +8,25 @@
 
 namespace ui {
 
-// Text on the form; CR LF in the caption breaks the line.
+// Text on the form; CR LF in the caption breaks the line. With AutoSize (the
+// default) the label takes the size of its caption in its font, its left and
+// top kept, once loading has ended and whenever the caption or font changes.
 class TLabel : public TControl {
     DECLARE_COMPONENT_CLASS()
 public:
     explicit TLabel(classes::TComponent* AOwner);
 
+    bool AutoSize() const noexcept { return FAutoSize; }
+    void SetAutoSize(bool value);
+
 protected:
     void CaptionChanged() override;
+    void FontApplied() override { AdjustBounds(); }
+
+private:
+    void AdjustBounds();
+
+    bool FAutoSize = true;
 };
 
 // A one-line text box; there is no length limit unless MaxLength sets one.

@@ -316,7 +316,9 @@ TEST(DataF, TheLayoutGivesCaptionsPlacesAndSettings) {
     const TPlace places[] = {
         {"PModal", {0, 104, 330, 41}, "DataF"},    {"PDetails", {0, 0, 330, 104}, "DataF"},
         {"BOK", {57, 8, 75, 25}, "PModal"},        {"BAnuluj", {197, 8, 75, 25}, "PModal"},
-        {"Label2", {40, 7, 210, 26}, "PDetails"},  {"Label1", {43, 42, 23, 13}, "PDetails"},
+        // Labels size themselves to their captions: Label2's first line takes
+        // 216 pixels in Liberation Sans, where the layout's 210 would clip it.
+        {"Label2", {40, 7, 216, 26}, "PDetails"},  {"Label1", {43, 42, 23, 13}, "PDetails"},
         {"Label3", {26, 68, 40, 13}, "PDetails"},  {"ERok", {72, 38, 77, 21}, "PDetails"},
         {"CBKwartal", {80, 64, 69, 21}, "PDetails"},
     };

@@ -17,6 +17,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "ui/ModalDriver.h"
+#include "ui/TextExtent.h"
 
 using namespace testing_ui;
 
@@ -175,6 +176,90 @@ TEST(Align, ALayoutIsArrangedWhileTheFormIsHidden) {
     f->SetClientHeight(200);
     EXPECT_EQ(GeometryOf(*f, "PBottom"), QRect(0, 159, 400, 41));
     EXPECT_EQ(GeometryOf(*f, "PClient"), QRect(30, 20, 330, 139));
+}
+
+const char* kLabels = R"(
+object F: TForm
+  ClientWidth = 330
+  ClientHeight = 145
+  Font.Height = -11
+  Font.Name = 'MS Sans Serif'
+  object P: TPanel
+    Align = alClient
+    object Sized: TLabel
+      Left = 40
+      Top = 7
+      Width = 210
+      Height = 26
+      Caption = 'Zestawienie budynków  i lokali utworzonych '#13#10'oraz usunietych w określonym kwartale:'
+    end
+    object Fixed: TLabel
+      Left = 43
+      Top = 42
+      Width = 23
+      Height = 13
+      AutoSize = False
+      Caption = 'Zestawienie budynków'
+    end
+    object Empty: TLabel
+      Left = 26
+      Top = 68
+      Width = 40
+      Height = 40
+    end
+  end
+end
+)";
+
+// The label's size is its text's: no narrower, and no wider than rounding gives.
+void ExpectSizedToText(QLabel* label) {
+    const QSizeF need = TextExtent(label);
+    EXPECT_GE(label->width(), need.width()) << label->objectName().toStdString();
+    EXPECT_LT(label->width(), need.width() + 2) << label->objectName().toStdString();
+    EXPECT_GE(label->height(), need.height()) << label->objectName().toStdString();
+    EXPECT_LT(label->height(), need.height() + 2 * label->text().count(QLatin1Char('\n')) + 2)
+        << label->objectName().toStdString();
+}
+
+TEST(Label, AutoSizeFitsTheCaptionInItsFontAndKeepsLeftAndTop) {
+    auto f = MakeForm(kLabels);
+    auto* label = f->Widget()->findChild<QLabel*>("Sized");
+    auto& sized = *dynamic_cast<ui::TLabel*>(f->FindComponent("Sized"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(sized.AutoSize());
+    EXPECT_EQ(label->pos(), QPoint(40, 7));
+    EXPECT_GT(label->width(), 210) << "the layout's width clips the first line here";
+    ExpectSizedToText(label);
+    EXPECT_EQ(sized.Width(), label->width());
+    EXPECT_EQ(sized.Height(), label->height());
+
+    // A new caption, a new font: the label follows.
+    sized.SetCaption("Rok:");
+    EXPECT_LT(label->width(), 40);
+    ExpectSizedToText(label);
+    sized.SetFontHeight(-20);
+    EXPECT_GT(label->height(), 20);
+    ExpectSizedToText(label);
+    EXPECT_EQ(label->pos(), QPoint(40, 7));
+
+    // An empty caption keeps a line's height.
+    auto* empty = f->Widget()->findChild<QLabel*>("Empty");
+    EXPECT_GE(empty->height(), QFontMetricsF(empty->font()).height());
+    EXPECT_LT(empty->height(), QFontMetricsF(empty->font()).height() + 2);
+    EXPECT_LT(empty->width(), 10);
+}
+
+TEST(Label, AutoSizeFalseKeepsTheLayoutsSize) {
+    auto f = MakeForm(kLabels);
+    auto* label = f->Widget()->findChild<QLabel*>("Fixed");
+    auto& fixed = *dynamic_cast<ui::TLabel*>(f->FindComponent("Fixed"));
+    EXPECT_FALSE(fixed.AutoSize());
+    EXPECT_EQ(label->geometry(), QRect(43, 42, 23, 13));
+    fixed.SetCaption("A caption longer than the layout's width");
+    EXPECT_EQ(label->geometry(), QRect(43, 42, 23, 13));
+    fixed.SetAutoSize(true);
+    EXPECT_EQ(label->pos(), QPoint(43, 42));
+    ExpectSizedToText(label);
 }
 
 TEST(ComboBox, ItemIndexIsTheSelectedItemOnlyWhileTheTextIsThatItemsText) {

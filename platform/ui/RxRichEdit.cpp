@@ -22,6 +22,10 @@ protected:
     void showEvent(QShowEvent* event) override {
         FOwner->FlushPending();
         QPlainTextEdit::showEvent(event);
+        // The view opens at the text's first line, whatever its first show
+        // scrolled to for the caret, which stays where the appends left it.
+        // A window restored by the user keeps its place.
+        if (!event->spontaneous()) verticalScrollBar()->setValue(0);
     }
     // Resizes of the viewport come here too.
     void resizeEvent(QResizeEvent* event) override {

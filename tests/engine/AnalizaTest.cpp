@@ -77,10 +77,13 @@ std::string User() {
     return u != nullptr && *u ? u : "SYSDBA";
 }
 
+// The quarter left as the dialog comes up.
+const int kAsShown = -2;
+
 // What the user does, and what the test saw.
 struct TScript {
     QString Year;
-    int QuarterIndex = 1;  // -1: the quarter text is typed in
+    int QuarterIndex = 1;  // -1: the quarter text is typed in; kAsShown
     QString TypedQuarter;
     bool Cancel = false;
 
@@ -122,7 +125,7 @@ private:
             QTest::keyClicks(year, FScript.Year);
             if (FScript.QuarterIndex >= 0) {
                 quarter->setCurrentIndex(FScript.QuarterIndex);
-            } else {
+            } else if (FScript.QuarterIndex == -1) {
                 quarter->lineEdit()->selectAll();
                 QTest::keyClicks(quarter->lineEdit(), FScript.TypedQuarter);
             }
@@ -175,6 +178,14 @@ QStringList Expected(const char* name) {
     return lines;
 }
 
+// The report, line by line, as the expected text has it.
+void ExpectLines(const QStringList& report, const char* name) {
+    const QStringList expected = Expected(name);
+    ASSERT_EQ(report.size(), expected.size()) << name << ":\n" << report.join('\n').toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(report[i].toStdString(), expected[i].toStdString()) << name << ", line " << i + 1;
+}
+
 // The labels of the main lines of a section (0 added, 1 removed).
 std::set<QString> Labels(const QStringList& report, int section) {
     std::set<QString> labels;
@@ -196,25 +207,31 @@ TEST(AnalizaTest, QuarterTwoReportLineByLine) {
     EXPECT_FALSE(script.CursorOverriddenWhenShown);
     EXPECT_TRUE(script.Boxes.empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    const QStringList expected = Expected("2024-II.txt");
-    ASSERT_EQ(script.Report.size(), expected.size()) << script.Report.join('\n').toStdString();
-    for (qsizetype i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(script.Report[i].toStdString(), expected[i].toStdString()) << "line " << i + 1;
+    ExpectLines(script.Report, "2024-II.txt");
 }
 
-TEST(AnalizaTest, QuartersOneAndFourUseTheirOpenBounds) {
+// Quarters I and IV have open bounds; OK on the quarter as the dialog shows
+// it is quarter I's report.
+TEST(AnalizaTest, EachQuarterListsItsOwnBuildings) {
     struct {
         int Index;
         std::set<QString> Added, Removed;
-    } cases[] = {{0, {"10-1"}, {"12-1"}}, {3, {"11-1"}, {}}};
+        const char* Text;  // the whole report, when given
+    } cases[] = {
+        {0, {"10-1"}, {"12-1"}, nullptr},
+        {2, {"9-1"}, {}, "2024-III.txt"},
+        {3, {"11-1"}, {}, nullptr},
+        {kAsShown, {"10-1"}, {"12-1"}, nullptr},
+    };
     for (const auto& c : cases) {
         TScript script;
         script.Year = "2024";
         script.QuarterIndex = c.Index;
-        EXPECT_EQ(RunReport(script), "");
-        ASSERT_TRUE(script.WindowShown);
+        EXPECT_EQ(RunReport(script), "") << c.Index;
+        ASSERT_TRUE(script.WindowShown) << c.Index;
         EXPECT_EQ(Labels(script.Report, 0), c.Added) << c.Index;
         EXPECT_EQ(Labels(script.Report, 1), c.Removed) << c.Index;
+        if (c.Text != nullptr) ExpectLines(script.Report, c.Text);
     }
 }
 

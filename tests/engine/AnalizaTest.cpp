@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Vemtrix.h"
+#include "platform/ib/IB.h"
 #include "platform/ib/IBDatabase.h"
 #include "platform/ib/IBSQL.h"
 #include "platform/rtl/CodePage.h"
@@ -525,8 +526,15 @@ const char kHiddenClient[] = "VEMTRIX_TEST_CLIENT_HIDDEN";
 TEST(AnalizaNoClientTest, CreatingTheDataModuleFailsAndNothingIsShown) {
     if (std::getenv(kHiddenClient) == nullptr) GTEST_SKIP() << "runs inside ClientLibraryMissing only";
     TScript script;
-    const std::string error = RunReport(script);
+    std::string errorClass;
+    const std::string error = RunReport(script, &errorClass);
     EXPECT_NE(error.find("libfbclient"), std::string::npos) << error;
+    // The client library's own error, as the connection component raises it.
+    EXPECT_EQ(errorClass, typeid(ib::EIBClientError).name());
+    EXPECT_EQ(dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL), nullptr);
+    const char* reason = dlerror();
+    EXPECT_EQ(error, std::string("Unable to load the Firebird client library libfbclient.so.2: ") +
+                         (reason != nullptr ? reason : "?"));
     EXPECT_TRUE(script.Boxes.empty());
     EXPECT_FALSE(script.DialogSeen);
 }

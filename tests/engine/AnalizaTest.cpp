@@ -20,12 +20,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "Vemtrix.h"
+#include "platform/ib/IB.h"
+#include "platform/ib/IBDatabase.h"
+#include "platform/ib/IBSQL.h"
 #include "platform/rtl/CodePage.h"
 
 namespace {
@@ -77,12 +81,16 @@ std::string User() {
     return u != nullptr && *u ? u : "SYSDBA";
 }
 
+// The quarter left as the dialog comes up.
+const int kAsShown = -2;
+
 // What the user does, and what the test saw.
 struct TScript {
     QString Year;
-    int QuarterIndex = 1;  // -1: the quarter text is typed in
+    int QuarterIndex = 1;  // -1: the quarter text is typed in; kAsShown
     QString TypedQuarter;
     bool Cancel = false;
+    std::function<void()> OnBox;  // runs while a message box is up
 
     std::vector<QString> Boxes;
     bool DialogSeen = false;
@@ -112,6 +120,7 @@ private:
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             FScript.Boxes.push_back(box->text());
             FHandled = w;
+            if (FScript.OnBox) FScript.OnBox();
             box->button(QMessageBox::Ok)->click();
         } else if (w->objectName() == "DataF") {
             FScript.DialogSeen = true;
@@ -122,7 +131,7 @@ private:
             QTest::keyClicks(year, FScript.Year);
             if (FScript.QuarterIndex >= 0) {
                 quarter->setCurrentIndex(FScript.QuarterIndex);
-            } else {
+            } else if (FScript.QuarterIndex == -1) {
                 quarter->lineEdit()->selectAll();
                 QTest::keyClicks(quarter->lineEdit(), FScript.TypedQuarter);
             }
@@ -175,6 +184,14 @@ QStringList Expected(const char* name) {
     return lines;
 }
 
+// The report, line by line, as the expected text has it.
+void ExpectLines(const QStringList& report, const char* name) {
+    const QStringList expected = Expected(name);
+    ASSERT_EQ(report.size(), expected.size()) << name << ":\n" << report.join('\n').toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(report[i].toStdString(), expected[i].toStdString()) << name << ", line " << i + 1;
+}
+
 // The labels of the main lines of a section (0 added, 1 removed).
 std::set<QString> Labels(const QStringList& report, int section) {
     std::set<QString> labels;
@@ -196,25 +213,31 @@ TEST(AnalizaTest, QuarterTwoReportLineByLine) {
     EXPECT_FALSE(script.CursorOverriddenWhenShown);
     EXPECT_TRUE(script.Boxes.empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    const QStringList expected = Expected("2024-II.txt");
-    ASSERT_EQ(script.Report.size(), expected.size()) << script.Report.join('\n').toStdString();
-    for (qsizetype i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(script.Report[i].toStdString(), expected[i].toStdString()) << "line " << i + 1;
+    ExpectLines(script.Report, "2024-II.txt");
 }
 
-TEST(AnalizaTest, QuartersOneAndFourUseTheirOpenBounds) {
+// Quarters I and IV have open bounds; OK on the quarter as the dialog shows
+// it is quarter I's report.
+TEST(AnalizaTest, EachQuarterListsItsOwnBuildings) {
     struct {
         int Index;
         std::set<QString> Added, Removed;
-    } cases[] = {{0, {"10-1"}, {"12-1"}}, {3, {"11-1"}, {}}};
+        const char* Text;  // the whole report, when given
+    } cases[] = {
+        {0, {"10-1"}, {"12-1"}, nullptr},
+        {2, {"9-1"}, {}, "2024-III.txt"},
+        {3, {"11-1"}, {}, nullptr},
+        {kAsShown, {"10-1"}, {"12-1"}, nullptr},
+    };
     for (const auto& c : cases) {
         TScript script;
         script.Year = "2024";
         script.QuarterIndex = c.Index;
-        EXPECT_EQ(RunReport(script), "");
-        ASSERT_TRUE(script.WindowShown);
+        EXPECT_EQ(RunReport(script), "") << c.Index;
+        ASSERT_TRUE(script.WindowShown) << c.Index;
         EXPECT_EQ(Labels(script.Report, 0), c.Added) << c.Index;
         EXPECT_EQ(Labels(script.Report, 1), c.Removed) << c.Index;
+        if (c.Text != nullptr) ExpectLines(script.Report, c.Text);
     }
 }
 
@@ -269,6 +292,161 @@ TEST(AnalizaTest, TwoRunsInARowStartAfresh) {
         EXPECT_EQ(RunReport(script), "");
         EXPECT_EQ(Labels(script.Report, 0), (std::set<QString>{"11-1"}));
     }
+}
+
+// ---- the end of a run, as the database sees it -------------------------------------------
+
+// A register of the test's own whose database triggers log every start,
+// commit and rollback of a transaction and every disconnect, each through an
+// autonomous transaction. With refuseStarts, the report user's transactions
+// fail to start (after the start is logged).
+std::string LoggedRegister(const std::string& name, bool refuseStarts) {
+    const std::string dir = Env("VEMTRIX_TEST_DIR");
+    const std::string path = dir + "/" + name + ".fdb";
+    const std::string script = dir + "/" + name + ".sql";
+    std::string sql = "CREATE SEQUENCE LOG_SEQ;\n"
+                      "CREATE TABLE TRANSACTION_LOG (ID INTEGER, EVENT VARCHAR(10), USR VARCHAR(63), TRX BIGINT);\n"
+                      "GRANT INSERT ON TRANSACTION_LOG TO PUBLIC;\n"
+                      "GRANT USAGE ON SEQUENCE LOG_SEQ TO PUBLIC;\n"
+                      "CREATE EXCEPTION TRANSACTIONS_REFUSED 'Transactions are refused here';\n"
+                      "COMMIT;\n"
+                      "SET TERM ^;\n";
+    // The log's own transactions would fire the triggers again: a session flag stops that.
+    const struct {
+        const char* Event;
+        const char* On;
+    } triggers[] = {{"START", "TRANSACTION START"},
+                    {"COMMIT", "TRANSACTION COMMIT"},
+                    {"ROLLBACK", "TRANSACTION ROLLBACK"},
+                    {"DISCONNECT", "DISCONNECT"}};
+    for (const auto& t : triggers)
+        sql += std::string("CREATE TRIGGER LOG_") + t.Event + " ON " + t.On +
+               " POSITION 0 AS\n"
+               "DECLARE T BIGINT;\n"
+               "BEGIN\n"
+               "  T = CURRENT_TRANSACTION;\n"
+               "  IF (RDB$GET_CONTEXT('USER_SESSION', 'LOGGING') IS NULL) THEN\n"
+               "  BEGIN\n"
+               "    RDB$SET_CONTEXT('USER_SESSION', 'LOGGING', '1');\n"
+               "    IN AUTONOMOUS TRANSACTION DO\n"
+               "      INSERT INTO TRANSACTION_LOG VALUES (NEXT VALUE FOR LOG_SEQ, '" +
+               t.Event +
+               "', CURRENT_USER, :T);\n"
+               "    RDB$SET_CONTEXT('USER_SESSION', 'LOGGING', NULL);\n"
+               "  END\n"
+               "END^\n";
+    if (refuseStarts)
+        sql += "CREATE TRIGGER REFUSE_START ON TRANSACTION START POSITION 1 AS\n"
+               "BEGIN\n"
+               "  IF (CURRENT_USER = '" + User() +
+               "' AND RDB$GET_CONTEXT('USER_SESSION', 'LOGGING') IS NULL) THEN\n"
+               "    EXCEPTION TRANSACTIONS_REFUSED;\n"
+               "END^\n";
+    sql += "SET TERM ;^\nCOMMIT;\n";
+    FILE* f = std::fopen(script.c_str(), "w");
+    if (f == nullptr) {
+        ADD_FAILURE() << "cannot write " << script;
+        return path;
+    }
+    std::fputs(sql.c_str(), f);
+    std::fclose(f);
+    const std::string create = std::string(VEMTRIX_SOURCE_DIR) + "/tests/fixtures/create-db '" + path +
+                               "' --schema-only && isql-fb -q -bail -user SYSDBA -ch UTF8 '" + path + "' -i '" +
+                               VEMTRIX_SOURCE_DIR + "/tests/fixtures/report.sql' && isql-fb -q -bail -user SYSDBA '" +
+                               path + "' -i '" + script + "' >/dev/null";
+    EXPECT_EQ(std::system(create.c_str()), 0) << create;
+    return path;
+}
+
+struct TLogEntry {
+    std::string Event, Transaction;
+};
+
+// The report user's log entries after the one numbered last, which moves on.
+std::vector<TLogEntry> LogEntries(const std::string& path, int& last) {
+    ib::TIBDatabase db(nullptr);
+    db.SetDatabaseName(path);
+    db.Params().Add("user_name=SYSDBA");
+    db.SetConnected(true);
+    ib::TIBTransaction tr(nullptr);
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    ib::TIBSQL q(nullptr);
+    q.SetDatabase(&db);
+    q.SetTransaction(&tr);
+    q.SQL().Add("select ID, EVENT, TRX from TRANSACTION_LOG where USR = '" + User() + "' and ID > " +
+                std::to_string(last) + " order by ID");
+    q.ExecQuery();
+    std::vector<TLogEntry> entries;
+    for (; !q.Eof(); q.Next()) {
+        last = q.Fields(0).AsInteger();
+        entries.push_back({q.Fields(1).AsString(), q.Fields(2).AsString()});
+    }
+    return entries;
+}
+
+std::vector<std::string> Events(const std::vector<TLogEntry>& entries) {
+    std::vector<std::string> events;
+    for (const TLogEntry& e : entries) events.push_back(e.Event);
+    return events;
+}
+
+// However the run ends, freeing the data module commits the run's one
+// transaction and then disconnects.
+TEST(AnalizaTest, EveryRunCommitsItsTransactionThenDisconnects) {
+    const std::string db = LoggedRegister("logged", false);
+    const std::string user = User();
+    int last = 0;
+    LogEntries(db, last);
+    const struct {
+        const char* What;
+        int Index;
+        const char* Year;
+        bool Cancel;
+        std::string Error;
+    } cases[] = {
+        {"cancelled", 1, "2024", true, ""},
+        {"a typed quarter", -1, "2024", false, "Field \"rok\" not found"},
+        {"a boundary date out of range", 0, "1", false, "Invalid argument to date encode"},
+        {"a whole report", 1, "2024", false, ""},
+    };
+    for (const auto& c : cases) {
+        TScript script;
+        script.Year = c.Year;
+        script.QuarterIndex = c.Index;
+        script.TypedQuarter = "II";
+        script.Cancel = c.Cancel;
+        EXPECT_EQ(RunReport(script, db.c_str(), user.c_str(), "any"), c.Error) << c.What;
+        EXPECT_TRUE(script.DialogSeen) << c.What;
+        const std::vector<TLogEntry> log = LogEntries(db, last);
+        EXPECT_EQ(Events(log), (std::vector<std::string>{"START", "COMMIT", "DISCONNECT"})) << c.What;
+        if (log.size() >= 2) {
+            EXPECT_EQ(log[0].Transaction, log[1].Transaction) << c.What;
+        }
+    }
+}
+
+// The attach works and the start of the transaction fails: the box with the
+// server's message, then the abort; the connection stays open until the data
+// module is freed.
+TEST(AnalizaTest, ARefusedTransactionStartShowsTheBoxAndAborts) {
+    const std::string db = LoggedRegister("refusing", true);
+    const std::string user = User();
+    int last = 0;
+    LogEntries(db, last);
+    TScript script;
+    std::vector<std::string> whileTheBoxShows;
+    script.OnBox = [&] { whileTheBoxShows = Events(LogEntries(db, last)); };
+    std::string errorClass;
+    EXPECT_EQ(RunReport(script, db.c_str(), user.c_str(), "any", &errorClass), "Operation aborted");
+    EXPECT_NE(errorClass.find("EAbort"), std::string::npos) << errorClass;
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].toStdString(),
+              "Nie powiodło się połączenie z bazą, przyczyna:\r\nexception 1\r\nTRANSACTIONS_REFUSED\r\n"
+              "Transactions are refused here\r\nAt trigger 'REFUSE_START' line: 4, col: 5");
+    EXPECT_FALSE(script.DialogSeen);
+    EXPECT_EQ(whileTheBoxShows, std::vector<std::string>{"START"});
+    EXPECT_EQ(Events(LogEntries(db, last)), std::vector<std::string>{"DISCONNECT"});
 }
 
 // ---- through the server, where passwords and roles are checked -------------------------
@@ -348,8 +526,15 @@ const char kHiddenClient[] = "VEMTRIX_TEST_CLIENT_HIDDEN";
 TEST(AnalizaNoClientTest, CreatingTheDataModuleFailsAndNothingIsShown) {
     if (std::getenv(kHiddenClient) == nullptr) GTEST_SKIP() << "runs inside ClientLibraryMissing only";
     TScript script;
-    const std::string error = RunReport(script);
+    std::string errorClass;
+    const std::string error = RunReport(script, &errorClass);
     EXPECT_NE(error.find("libfbclient"), std::string::npos) << error;
+    // The client library's own error, as the connection component raises it.
+    EXPECT_EQ(errorClass, typeid(ib::EIBClientError).name());
+    EXPECT_EQ(dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL), nullptr);
+    const char* reason = dlerror();
+    EXPECT_EQ(error, std::string("Unable to load the Firebird client library libfbclient.so.2: ") +
+                         (reason != nullptr ? reason : "?"));
     EXPECT_TRUE(script.Boxes.empty());
     EXPECT_FALSE(script.DialogSeen);
 }

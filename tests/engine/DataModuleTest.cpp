@@ -1,6 +1,13 @@
-// The data module as its layout makes it, its connection, and its eight
-// statements run with their parameters against the report's test register.
+// The data module as its layout makes it, its connection, its eight
+// statements run with their parameters against the report's test register,
+// and the cursor while the report run queries.
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QLineEdit>
 
 #include <cstdlib>
 #include <memory>
@@ -13,7 +20,9 @@
 #include "platform/ib/IBCustomDataSet.h"
 #include "platform/ib/IBDatabase.h"
 #include "platform/ib/IBSQL.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
+#include "ui/ModalDriver.h"
 
 namespace {
 
@@ -247,6 +256,55 @@ TEST(StatementsTest, FreeingCommitsAndDisconnectsAfterAnError) {
     dm->QB->Close();
     EXPECT_THROW(dm->QB->ParamByName("nosuch"), rtl::EDatabaseError);
     EXPECT_NO_THROW(dm.reset());
+}
+
+// The hourglass is up while each section's statement runs; the cursor found
+// at OK, not the default, comes back before the window shows or the error leaves.
+TEST(ReportRunTest, TheSectionsRunUnderTheHourglassAndTheCursorFoundComesBack) {
+    const struct {
+        const char* Year;
+        int Quarter;
+        int Opens;  // of the building query
+        bool Window;
+    } cases[] = {{"2024", 1, 2, true}, {"1", 0, 1, false}};  // year 1: the removed section starts in year 0
+    for (const auto& c : cases) {
+        testing_ui::TWatchdog watchdog;
+        auto dm = Connected();
+        ui::Screen()->SetCursor(ui::crArrow);
+        std::vector<ui::TCursor> cursors;
+        std::vector<int> shapes;  // of the application's cursor, -1 for none
+        auto note = [&] {
+            cursors.push_back(ui::Screen()->Cursor());
+            const QCursor* shown = QApplication::overrideCursor();
+            shapes.push_back(shown != nullptr ? shown->shape() : -1);
+        };
+        dm->IBDataSet->SetBeforeOpen([&](classes::TComponent*) { note(); });
+        testing_ui::OnNextModal(nullptr, [&](QWidget* dialog) {
+            testing_ui::Child<QLineEdit>(dialog, "ERok")->insert(c.Year);
+            testing_ui::Child<QComboBox>(dialog, "CBKwartal")->setCurrentIndex(c.Quarter);
+            if (c.Window)
+                testing_ui::OnNextModal(dialog, [&](QWidget* window) {
+                    note();
+                    testing_ui::Child<QAbstractButton>(window, "BitBtn1")->click();
+                });
+            testing_ui::Child<QAbstractButton>(dialog, "BOK")->click();
+        });
+        if (c.Window)
+            EXPECT_NO_THROW(dm->BuildReport()) << c.Year;
+        else
+            EXPECT_THROW(dm->BuildReport(), rtl::EConvertError) << c.Year;
+        std::vector<ui::TCursor> expectedCursors(c.Opens, ui::crHourGlass);
+        std::vector<int> expectedShapes(c.Opens, Qt::WaitCursor);
+        if (c.Window) {
+            expectedCursors.push_back(ui::crArrow);
+            expectedShapes.push_back(-1);
+        }
+        EXPECT_EQ(cursors, expectedCursors) << c.Year;
+        EXPECT_EQ(shapes, expectedShapes) << c.Year;
+        EXPECT_EQ(ui::Screen()->Cursor(), ui::crArrow) << c.Year;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.Year;
+        ui::Screen()->SetCursor(ui::crDefault);
+    }
 }
 
 // A fixed-size field whose column now has decimals refuses its size.

@@ -258,6 +258,93 @@ TEST(WynikF, TextWithoutAWindows1250FormIsNotSavedAndTheFileIsKept) {
     EXPECT_EQ(entries, 1);
 }
 
+// Shift+Enter (U+2028) and a pasted paragraph separator (U+2029) begin a
+// display line, so they are saved as line ends, never as characters.
+TEST(WynikF, LineSeparatorsInTheTextAreSavedAsLineEnds) {
+    TWatchdog watchdog(60);
+    TTempDir dir;
+    struct TCase {
+        const char* what;
+        std::vector<std::string> appended;
+        std::function<void(QPlainTextEdit*)> edit;
+        std::string saved;  // the file's bytes; empty when the save is refused
+        std::string refused;  // the character the refusal names
+    };
+    const auto endOfFirstLine = [](QPlainTextEdit* v) {
+        v->setFocus();
+        v->moveCursor(QTextCursor::Start);
+        v->moveCursor(QTextCursor::EndOfBlock);
+    };
+    const TCase cases[] = {
+        {"Shift+Enter inside a line",
+         {"ab", "x"},
+         [&](QPlainTextEdit* v) {
+             endOfFirstLine(v);
+             v->moveCursor(QTextCursor::Left);
+             QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
+         },
+         "a\r\nb\r\nx\r\n", ""},
+        {"Shift+Enter at the end of a line",
+         {"ab", "x"},
+         [&](QPlainTextEdit* v) {
+             endOfFirstLine(v);
+             QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
+             QTest::keyClicks(v, "cd");
+         },
+         "ab\r\ncd\r\nx\r\n", ""},
+        {"two Shift+Enter in a row",
+         {"ab"},
+         [&](QPlainTextEdit* v) {
+             endOfFirstLine(v);
+             QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
+             QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
+             QTest::keyClicks(v, "z");
+         },
+         "ab\r\n\r\nz\r\n", ""},
+        {"pasted separators",
+         {"ab"},
+         [&](QPlainTextEdit* v) {
+             endOfFirstLine(v);
+             v->insertPlainText(QString::fromUtf8(" p\xE2\x80\xA9q\xE2\x80\xA8r"));
+         },
+         "ab p\r\nq\r\nr\r\n", ""},
+        {"a separator beside a character the code page lacks",
+         {"ab"},
+         [&](QPlainTextEdit* v) {
+             endOfFirstLine(v);
+             QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
+             v->insertPlainText(QString::fromUtf8("\xE4\xB8\xAD"));
+         },
+         "", "U+4E2D"},
+    };
+    for (const TCase& c : cases) {
+        auto w = NewWindow();
+        for (const auto& line : c.appended) w->RichEdit->Lines().Add(line);
+        const std::string path = dir.Path() + "/report.txt";
+        WriteFile(path, "the file that was there\r\n");
+        TSaveSeen seen;
+        std::vector<std::string> lines;
+        OnNextModal(nullptr, [&](QWidget* win) {
+            c.edit(static_cast<QPlainTextEdit*>(w->RichEdit->Widget()));
+            if (c.refused.empty()) lines = DisplayLines(*w);
+            Save(win, path, seen);
+            win->close();
+        });
+        w->ShowModal();
+        if (c.refused.empty()) {
+            EXPECT_EQ(seen.Boxes, 0) << c.what << ": " << seen.BoxText;
+            EXPECT_EQ(ReadFile(path), c.saved) << c.what;
+            std::string shown;
+            for (const auto& l : lines) shown += l + "\r\n";
+            EXPECT_EQ(shown, c.saved) << c.what << ": the file holds the lines the view shows";
+        } else {
+            EXPECT_EQ(seen.Boxes, 1) << c.what;
+            EXPECT_NE(seen.BoxText.find(c.refused), std::string::npos) << c.what << ": " << seen.BoxText;
+            EXPECT_EQ(ReadFile(path), "the file that was there\r\n") << c.what;
+        }
+    }
+}
+
 TEST(WynikF, SaveDialogProposesTheLastNameAddsTxtAndReplacesWithoutAQuestion) {
     TWatchdog watchdog(60);
     TTempDir dir;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -363,7 +365,7 @@ TEST(WynikF, SaveDialogProposesTheLastNameAddsTxtAndReplacesWithoutAQuestion) {
     w->ShowModal();
     EXPECT_EQ(first.Dialog, "SaveDialog");
     EXPECT_EQ(first.Proposed, "");
-    EXPECT_EQ(first.Filters, (QStringList{"Pliki tekstowe (*.txt)", "Wszystkie pliki (*.*)"}));
+    EXPECT_EQ(first.Filters, (QStringList{"Pliki tekstowe (*.txt)", "Wszystkie pliki (*)"}));
     EXPECT_EQ(first.SelectedFilter, "Pliki tekstowe (*.txt)");
     EXPECT_FALSE(Exists(base)) << "a name without extension gets .txt";
     EXPECT_EQ(cancelled.Proposed, "raport.txt");
@@ -372,6 +374,50 @@ TEST(WynikF, SaveDialogProposesTheLastNameAddsTxtAndReplacesWithoutAQuestion) {
     EXPECT_EQ(second.Boxes + first.Boxes + cancelled.Boxes, 0) << "no question before replacing";
     // The caret stood after the appended line.
     EXPECT_EQ(ReadFile(base + ".txt"), "pierwszy\r\nx\r\ndrugi\r\n");
+}
+
+// "Wszystkie pliki" shows every file, those without a dot in the name too.
+TEST(WynikF, TheFiltersListTheFilesTheyName) {
+    TWatchdog watchdog(60);
+    TTempDir dir;
+    for (const char* name : {"raport.txt", "raport", "dane.csv"}) WriteFile(dir.Path() + "/" + name, "x");
+    auto w = NewWindow();
+    std::vector<std::vector<std::string>> listed;
+    OnNextModal(nullptr, [&](QWidget* win) {
+        OnNextModal(
+            win,
+            [&](QWidget* d) {
+                auto* dialog = qobject_cast<QFileDialog*>(d);
+                ASSERT_NE(dialog, nullptr);
+                auto* view = dialog->findChild<QAbstractItemView*>("listView");
+                ASSERT_NE(view, nullptr);
+                dialog->setDirectory(QString::fromStdString(dir.Path()));
+                const auto shown = [view] {
+                    std::vector<std::string> names;
+                    const QModelIndex root = view->rootIndex();
+                    for (int r = 0; r < view->model()->rowCount(root); ++r) {
+                        const QModelIndex i = view->model()->index(r, 0, root);
+                        if (i.flags() & Qt::ItemIsEnabled) names.push_back(i.data().toString().toStdString());
+                    }
+                    std::sort(names.begin(), names.end());
+                    return names;
+                };
+                const std::vector<std::vector<std::string>> expected = {{"raport.txt"},
+                                                                        {"dane.csv", "raport", "raport.txt"}};
+                for (std::size_t f = 0; f < expected.size(); ++f) {
+                    dialog->selectNameFilter(dialog->nameFilters().value(static_cast<int>(f)));
+                    // The folder is read in the background.
+                    static_cast<void>(QTest::qWaitFor([&] { return shown() == expected[f]; }, 5000));
+                    listed.push_back(shown());
+                }
+                dialog->reject();
+            },
+            "save dialog");
+        QTest::mouseClick(Child<QToolButton>(win, "SpeedButton2"), Qt::LeftButton);
+        win->close();
+    });
+    w->ShowModal();
+    EXPECT_EQ(listed, (std::vector<std::vector<std::string>>{{"raport.txt"}, {"dane.csv", "raport", "raport.txt"}}));
 }
 
 namespace {

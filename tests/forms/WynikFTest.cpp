@@ -10,8 +10,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -26,6 +28,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/FormsFixture.h"
@@ -418,6 +421,92 @@ TEST(WynikF, TheFiltersListTheFilesTheyName) {
     });
     w->ShowModal();
     EXPECT_EQ(listed, (std::vector<std::vector<std::string>>{{"raport.txt"}, {"dane.csv", "raport", "raport.txt"}}));
+}
+
+namespace {
+
+const char* kSeenFile = "VEMTRIX_TEST_SEEN_FILE";
+const char* kHostApplication = "VEMTRIX_TEST_HOST_APPLICATION";
+
+// Runs one test of this program in a fresh process with the environment
+// given (a null value unsets the variable); its exit status.
+int RunThisProgram(const std::string& filter, const std::vector<std::pair<const char*, const char*>>& env) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return -1;
+    self[n] = 0;
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        for (const auto& [name, value] : env) value ? setenv(name, value, 1) : unsetenv(name);
+        const std::string arg = "--gtest_filter=" + filter;
+        execl(self, self, "--gtest_also_run_disabled_tests", arg.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// Runs in a child process (see the test below): writes the save dialog's
+// title, "Look in" label and cancel button's text, one a line.
+TEST(DISABLED_WynikFChild, SaveDialogTexts) {
+    const char* seenFile = std::getenv(kSeenFile);
+    ASSERT_NE(seenFile, nullptr);
+    static int argc = 1;
+    static char arg0[] = "host";
+    static char* argv[] = {arg0, nullptr};
+    if (std::getenv(kHostApplication) != nullptr) new QApplication(argc, argv);
+    TWatchdog watchdog(60);
+    auto w = NewWindow();
+    std::string seen;
+    OnNextModal(nullptr, [&](QWidget* win) {
+        OnNextModal(
+            win,
+            [&](QWidget* d) {
+                auto* look = d->findChild<QLabel*>("lookInLabel");
+                auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
+                ASSERT_NE(look, nullptr);
+                ASSERT_NE(buttons, nullptr);
+                ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+                seen = d->windowTitle().toStdString() + "\n" + look->text().toStdString() + "\n" +
+                       buttons->button(QDialogButtonBox::Cancel)->text().toStdString() + "\n";
+                static_cast<QDialog*>(d)->reject();
+            },
+            "save dialog");
+        QTest::mouseClick(Child<QToolButton>(win, "SpeedButton2"), Qt::LeftButton);
+        win->close();
+    });
+    w->ShowModal();
+    WriteFile(seenFile, seen);
+}
+
+// The dialog's own texts are in the language of the system's locale, where
+// the library made the application object; a host's own object keeps its choice.
+TEST(WynikF, TheSaveDialogSpeaksTheLocalesLanguage) {
+    TTempDir dir;
+    const std::string seenFile = dir.Path() + "/seen";
+    const struct {
+        const char* what;
+        const char* locale;
+        bool hostApplication;
+        std::string texts;
+    } cases[] = {
+        {"Polish locale", "pl_PL.UTF-8", false, "Zachowaj jako\nSzukaj w:\nAnuluj\n"},
+        {"C locale", "C", false, "Save As\nLook in:\nCancel\n"},
+        {"Polish locale, the host's application object", "pl_PL.UTF-8", true, "Save As\nLook in:\nCancel\n"},
+    };
+    for (const auto& c : cases) {
+        const int status = RunThisProgram("DISABLED_WynikFChild.SaveDialogTexts",
+                                          {{kSeenFile, seenFile.c_str()},
+                                           {kHostApplication, c.hostApplication ? "1" : nullptr},
+                                           {"LC_ALL", c.locale},
+                                           {"LANGUAGE", nullptr}});
+        EXPECT_EQ(status, 0) << c.what << ": the child failed; see its output above";
+        EXPECT_EQ(ReadFile(seenFile), c.texts) << c.what;
+    }
 }
 
 namespace {

@@ -95,6 +95,25 @@ std::string WideLine() {
     return s + "   ";
 }
 
+// Goes to the end of the first line and back the given number of
+// characters, types the keys ('\n' stands for Shift+Enter), then pastes
+// the text (UTF-8).
+std::function<void(QPlainTextEdit*)> TypeInFirstLine(int back, std::string typed, std::string pasted) {
+    return [=](QPlainTextEdit* v) {
+        v->setFocus();
+        v->moveCursor(QTextCursor::Start);
+        v->moveCursor(QTextCursor::EndOfBlock);
+        for (int i = 0; i < back; ++i) v->moveCursor(QTextCursor::Left);
+        for (char ch : typed) {
+            if (ch == '\n')
+                QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
+            else
+                QTest::keyClick(v, ch);
+        }
+        v->insertPlainText(QString::fromStdString(pasted));
+    };
+}
+
 struct TSaveSeen {
     std::string Dialog, Proposed, Folder;
     QStringList Filters;
@@ -208,6 +227,11 @@ TEST(WynikF, SavedFileHoldsTheDisplayLinesByteForByte) {
          },
          "a\r\ndopisane\r\n"},
         {"a wide line", {wide}, nullptr, ""},
+        // A line separator (Shift+Enter is U+2028) begins a display line: a line end, not a character.
+        {"Shift+Enter inside a line", {"ab", "x"}, TypeInFirstLine(1, "\n", ""), "a\r\nb\r\nx\r\n"},
+        {"Shift+Enter at the end of a line", {"ab", "x"}, TypeInFirstLine(0, "\ncd", ""), "ab\r\ncd\r\nx\r\n"},
+        {"two Shift+Enter in a row", {"ab"}, TypeInFirstLine(0, "\n\nz", ""), "ab\r\n\r\nz\r\n"},
+        {"pasted separators", {"ab"}, TypeInFirstLine(0, "", " p\xE2\x80\xA9q\xE2\x80\xA8r"), "ab p\r\nq\r\nr\r\n"},
     };
     for (const TCase& c : cases) {
         auto w = NewWindow();
@@ -241,112 +265,36 @@ TEST(WynikF, SavedFileHoldsTheDisplayLinesByteForByte) {
 TEST(WynikF, TextWithoutAWindows1250FormIsNotSavedAndTheFileIsKept) {
     TWatchdog watchdog(60);
     TTempDir dir;
-    auto w = NewWindow();
-    w->RichEdit->Lines().Add("Budynki");
-    const std::string path = dir.Path() + "/report.txt";
-    WriteFile(path, "the file that was there\r\n");
-    TSaveSeen seen;
-    OnNextModal(nullptr, [&](QWidget* win) {
-        auto* view = static_cast<QPlainTextEdit*>(w->RichEdit->Widget());
-        view->moveCursor(QTextCursor::End);
-        view->insertPlainText(QString::fromUtf8("\xE4\xB8\xAD"));
-        Save(win, path, seen);
-        EXPECT_TRUE(win->isVisible());
-        win->close();
-    });
-    w->ShowModal();
-    EXPECT_EQ(seen.Boxes, 1);
-    EXPECT_NE(seen.BoxText.find("U+4E2D"), std::string::npos) << seen.BoxText;
-    EXPECT_EQ(ReadFile(path), "the file that was there\r\n");
-    int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.is_regular_file();
-    EXPECT_EQ(entries, 1);
-}
-
-// Shift+Enter (U+2028) and a pasted paragraph separator (U+2029) begin a
-// display line, so they are saved as line ends, never as characters.
-TEST(WynikF, LineSeparatorsInTheTextAreSavedAsLineEnds) {
-    TWatchdog watchdog(60);
-    TTempDir dir;
-    struct TCase {
+    const struct {
         const char* what;
-        std::vector<std::string> appended;
         std::function<void(QPlainTextEdit*)> edit;
-        std::string saved;  // the file's bytes; empty when the save is refused
-        std::string refused;  // the character the refusal names
-    };
-    const auto endOfFirstLine = [](QPlainTextEdit* v) {
-        v->setFocus();
-        v->moveCursor(QTextCursor::Start);
-        v->moveCursor(QTextCursor::EndOfBlock);
-    };
-    const TCase cases[] = {
-        {"Shift+Enter inside a line",
-         {"ab", "x"},
-         [&](QPlainTextEdit* v) {
-             endOfFirstLine(v);
-             v->moveCursor(QTextCursor::Left);
-             QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
-         },
-         "a\r\nb\r\nx\r\n", ""},
-        {"Shift+Enter at the end of a line",
-         {"ab", "x"},
-         [&](QPlainTextEdit* v) {
-             endOfFirstLine(v);
-             QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
-             QTest::keyClicks(v, "cd");
-         },
-         "ab\r\ncd\r\nx\r\n", ""},
-        {"two Shift+Enter in a row",
-         {"ab"},
-         [&](QPlainTextEdit* v) {
-             endOfFirstLine(v);
-             QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
-             QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
-             QTest::keyClicks(v, "z");
-         },
-         "ab\r\n\r\nz\r\n", ""},
-        {"pasted separators",
-         {"ab"},
-         [&](QPlainTextEdit* v) {
-             endOfFirstLine(v);
-             v->insertPlainText(QString::fromUtf8(" p\xE2\x80\xA9q\xE2\x80\xA8r"));
-         },
-         "ab p\r\nq\r\nr\r\n", ""},
-        {"a separator beside a character the code page lacks",
-         {"ab"},
-         [&](QPlainTextEdit* v) {
-             endOfFirstLine(v);
-             QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
+    } cases[] = {
+        {"at the end",
+         [](QPlainTextEdit* v) {
+             v->moveCursor(QTextCursor::End);
              v->insertPlainText(QString::fromUtf8("\xE4\xB8\xAD"));
-         },
-         "", "U+4E2D"},
+         }},
+        {"after a Shift+Enter", TypeInFirstLine(0, "\n", "\xE4\xB8\xAD")},
     };
-    for (const TCase& c : cases) {
+    for (const auto& c : cases) {
         auto w = NewWindow();
-        for (const auto& line : c.appended) w->RichEdit->Lines().Add(line);
+        w->RichEdit->Lines().Add("Budynki");
         const std::string path = dir.Path() + "/report.txt";
         WriteFile(path, "the file that was there\r\n");
         TSaveSeen seen;
-        std::vector<std::string> lines;
         OnNextModal(nullptr, [&](QWidget* win) {
             c.edit(static_cast<QPlainTextEdit*>(w->RichEdit->Widget()));
-            if (c.refused.empty()) lines = DisplayLines(*w);
             Save(win, path, seen);
+            EXPECT_TRUE(win->isVisible()) << c.what;
             win->close();
         });
         w->ShowModal();
-        if (c.refused.empty()) {
-            EXPECT_EQ(seen.Boxes, 0) << c.what << ": " << seen.BoxText;
-            EXPECT_EQ(ReadFile(path), c.saved) << c.what;
-            std::string shown;
-            for (const auto& l : lines) shown += l + "\r\n";
-            EXPECT_EQ(shown, c.saved) << c.what << ": the file holds the lines the view shows";
-        } else {
-            EXPECT_EQ(seen.Boxes, 1) << c.what;
-            EXPECT_NE(seen.BoxText.find(c.refused), std::string::npos) << c.what << ": " << seen.BoxText;
-            EXPECT_EQ(ReadFile(path), "the file that was there\r\n") << c.what;
-        }
+        EXPECT_EQ(seen.Boxes, 1) << c.what;
+        EXPECT_NE(seen.BoxText.find("U+4E2D"), std::string::npos) << c.what << ": " << seen.BoxText;
+        EXPECT_EQ(ReadFile(path), "the file that was there\r\n") << c.what;
+        int entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.is_regular_file();
+        EXPECT_EQ(entries, 1) << c.what;
     }
 }
 

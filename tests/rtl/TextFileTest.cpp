@@ -357,37 +357,31 @@ TEST_F(TextFileTest, ReplacedFileKeepsItsIdentity) {
     const bool attributes = setxattr(path.c_str(), "user.vemtrix", value.data(), value.size(), 0) == 0;
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
+    struct stat after {};
+    const auto expectKept = [&](const char* what) {
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid) << what;
+        EXPECT_EQ(after.st_gid, before.st_gid) << what;
+        EXPECT_EQ(Mode(path), 0640u) << what;
+        if (!attributes) return;
+        char got[64] = {};
+        EXPECT_EQ(getxattr(path.c_str(), "user.vemtrix", got, sizeof got), static_cast<ssize_t>(value.size())) << what;
+        EXPECT_EQ(std::string(got), value) << what;
+    };
 
     Save(path, {"new"});
     EXPECT_EQ(Read(path), "new\r\n");
     EXPECT_EQ(Read(Path("second-name.txt")), "new\r\n") << "the other name sees the new text";
-    struct stat after {};
-    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    expectKept("with a second name");
     EXPECT_EQ(after.st_nlink, 2u);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(Mode(path), 0640u);
-    if (attributes) {
-        char got[64] = {};
-        EXPECT_EQ(getxattr(path.c_str(), "user.vemtrix", got, sizeof got), static_cast<ssize_t>(value.size()));
-        EXPECT_EQ(std::string(got), value);
-    }
     EXPECT_EQ(Entries(), (std::vector<std::string>{"report.txt", "second-name.txt"}));
 
     // The same without the second name: renamed over, nothing lost either.
     ASSERT_EQ(unlink(Path("second-name.txt").c_str()), 0);
     Save(path, {"newer"});
     EXPECT_EQ(Read(path), "newer\r\n");
-    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    expectKept("renamed over");
     EXPECT_NE(after.st_ino, before.st_ino) << "a new file put in the old one's place";
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(Mode(path), 0640u);
-    if (attributes) {
-        char got[64] = {};
-        EXPECT_EQ(getxattr(path.c_str(), "user.vemtrix", got, sizeof got), static_cast<ssize_t>(value.size()));
-        EXPECT_EQ(std::string(got), value);
-    }
     EXPECT_EQ(Entries(), std::vector<std::string>{"report.txt"});
 
     if (!owned) GTEST_SKIP() << "not root: the owner of another user's file was not tried";

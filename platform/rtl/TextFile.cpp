@@ -77,8 +77,8 @@ std::string FileNamedBy(std::string path, int& err) {
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
         std::string named(PATH_MAX, '\0');
         const ssize_t n = readlink(path.c_str(), named.data(), named.size());
-        if (n < 0) {
-            err = errno;
+        if (n < 0 || static_cast<size_t>(n) >= named.size()) {
+            err = n < 0 ? errno : ENAMETOOLONG;
             return path;
         }
         named.resize(static_cast<size_t>(n));

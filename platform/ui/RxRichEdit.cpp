@@ -232,11 +232,11 @@ void TRxRichEdit::EnsureDisplayLines() {
         if (layout != nullptr) layout->ensureBlockLayout(block);
         const QTextLayout* tl = block.layout();
         const int n = tl != nullptr ? tl->lineCount() : 0;
+        const QString text = block.text();
         if (n == 0) {
-            lines.push_back({block.blockNumber(), 0, static_cast<int>(block.length() - 1)});
+            AddDisplayLines(lines, block.blockNumber(), text, 0, static_cast<int>(block.length() - 1));
             continue;
         }
-        const QString text = block.text();
         for (int i = 0; i < n; ++i) {
             const QTextLine line = tl->lineAt(i);
             AddDisplayLines(lines, block.blockNumber(), text, line.textStart(), line.textLength());

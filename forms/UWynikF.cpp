@@ -27,8 +27,8 @@ void TWynikF::APrintExecute(classes::TComponent*) {
 
 void TWynikF::ASaveExecute(classes::TComponent*) {
     if (!SaveDialog->Execute()) return;
-    // Written beside the file and put in its place only when complete, so
-    // that a failed save never costs the user the file it was to replace.
+    // The file that was there keeps its text until the new one is complete,
+    // so that a refused or failed save never costs the user that file.
     rtl::TTextFileWriter file(SaveDialog->FileName());
     auto& lines = RichEdit->Lines();
     const int count = lines.Count();

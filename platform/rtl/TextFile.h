@@ -5,6 +5,8 @@
 
 #include "platform/rtl/SysUtils.h"
 
+struct stat;
+
 namespace rtl {
 
 // The input/output error for the operating system's error number of a failed
@@ -13,11 +15,16 @@ namespace rtl {
 // "I/O error %d" with the number itself.
 EInOutError InOutError(int err, const std::string& path);
 
-// Writes into a new file beside the target and puts it in the target's place
-// only at Commit, so that a failed or abandoned save leaves the old file as it was.
+// Writes so that the file being replaced is never lost. Where a new file
+// renamed over the target keeps what the target was (its other names, its
+// owner and group, its mode, its extended attributes), the text goes into a
+// new file beside it, put in its place only at Commit; otherwise into the
+// file itself, emptied only at Commit. A pipe or a device is written to.
+// Symbolic links are followed, to a file not there yet too, which is created.
 class TTextFileWriter {
 public:
-    // Creates the temporary file; raises EInOutError.
+    // Opens the file to write, or creates the new one; raises EInOutError.
+    // Never waits for a pipe's reader.
     explicit TTextFileWriter(const std::string& path);
     ~TTextFileWriter();
     TTextFileWriter(const TTextFileWriter&) = delete;
@@ -25,19 +32,26 @@ public:
 
     // The bytes, then CR LF; buffered.
     void WriteLine(const std::string& bytes);
-    // Flushes, syncs and closes the file, gives it the replaced file's mode
-    // and renames it over the target; raises EInOutError, after which the
-    // target is unchanged and the temporary file gone.
+    // Writes what is buffered, syncs and closes the file, and puts a new
+    // file in the target's place; raises EInOutError. A failure before the
+    // text reaches the target leaves the target unchanged and no new file.
     void Commit();
 
 private:
+    enum TKind { kReplace, kInPlace, kStream };
+
+    bool CreateTemporary(int& err);
+    bool StartReplacement(const struct stat& old);
+    void OpenInPlace();
     void Flush();
+    void Close();
     [[noreturn]] void Fail(int err);
     void Discard() noexcept;
 
     std::string FTarget;
     std::string FTempPath;
     std::string FBuffer;
+    TKind FKind = kReplace;
     unsigned FMode = 0;
     int FFd = -1;
 };

@@ -34,13 +34,15 @@ TSaveDialog::TSaveDialog(classes::TComponent* AOwner) : classes::TComponent(AOwn
 namespace {
 
 // "Text files|*.txt|All files|*.*" as Qt's "Text files (*.txt)" entries.
+// "*.*" names every file, with a dot in its name or not, as "*" does in Qt.
 QStringList NameFilters(const std::string& filter) {
     const QStringList parts = ToQt(filter).split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'));
+        for (QString& p : patterns)
+            if (p.trimmed() == QLatin1String("*.*")) p = QStringLiteral("*");
+        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
 }

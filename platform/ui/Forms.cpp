@@ -12,7 +12,10 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "platform/ui/Buttons.h"
 
@@ -35,6 +38,17 @@ void SubstituteFonts() {
             QFont::insertSubstitution(QString::fromLatin1(name), QString::fromLatin1(stand_in));
 }
 
+// Qt's own texts, those of the file dialog among them, in the language of
+// the system's locale, beside the layouts' Polish captions.
+void LoadToolkitTranslations(QCoreApplication* app) {
+    auto* translator = new QTranslator(app);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 std::vector<TCustomForm*>& AllForms() {
     static std::vector<TCustomForm*> forms;
     return forms;
@@ -50,7 +64,7 @@ void EnsureApplication() {
         static char arg0[] = "Vemtrix";
         static char* argv[] = {arg0, nullptr};
         // Lives as long as the process: the host may load us again.
-        new QApplication(argc, argv);
+        LoadToolkitTranslations(new QApplication(argc, argv));
     }
     SubstituteFonts();
 }

@@ -54,7 +54,24 @@ bool SendPendingResize(QWidget* w) {
     return true;
 }
 
+bool IsLineSeparator(QChar c) { return c == QChar::LineSeparator || c == QChar::ParagraphSeparator; }
+
 }  // namespace
+
+// A line separator (Shift+Enter, or pasted) ends a display line as a line
+// break does: it belongs to no line's characters.
+void TRxRichEdit::AddDisplayLines(std::vector<TDisplayLine>& lines, int block, const QString& text, int start,
+                                  int length) {
+    const int end = start + length;
+    for (int i = start; i < end; ++i) {
+        if (!IsLineSeparator(text[i])) continue;
+        lines.push_back({block, start, i - start});
+        start = i + 1;
+    }
+    // A separator that ends a layout line leaves nothing after it here:
+    // the layout's next line is the one it began.
+    if (start < end || length == 0) lines.push_back({block, start, end - start});
+}
 
 // ---- TRichEditStrings -----------------------------------------------------------------
 
@@ -219,13 +236,14 @@ void TRxRichEdit::EnsureDisplayLines() {
         if (layout != nullptr) layout->ensureBlockLayout(block);
         const QTextLayout* tl = block.layout();
         const int n = tl != nullptr ? tl->lineCount() : 0;
+        const QString text = block.text();
         if (n == 0) {
-            lines.push_back({block.blockNumber(), 0, static_cast<int>(block.length() - 1)});
+            AddDisplayLines(lines, block.blockNumber(), text, 0, static_cast<int>(block.length() - 1));
             continue;
         }
         for (int i = 0; i < n; ++i) {
             const QTextLine line = tl->lineAt(i);
-            lines.push_back({block.blockNumber(), line.textStart(), line.textLength()});
+            AddDisplayLines(lines, block.blockNumber(), text, line.textStart(), line.textLength());
         }
     }
     FDisplayLines = std::move(lines);

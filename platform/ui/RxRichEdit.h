@@ -8,6 +8,7 @@
 #include "platform/ui/Controls.h"
 
 class QPlainTextEdit;
+class QString;
 
 namespace ui {
 
@@ -81,6 +82,9 @@ private:
         int Start;
         int Length;
     };
+
+    static void AddDisplayLines(std::vector<TDisplayLine>& lines, int block, const QString& text, int start,
+                                int length);
 
     TRichEditStrings FLines;
     std::string FPending;

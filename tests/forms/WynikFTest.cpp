@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -19,11 +22,13 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/FormsFixture.h"
@@ -88,6 +93,25 @@ std::string WideLine() {
     for (int i = 0; s.size() < 160; ++i) s += "s\xB3owo" + std::to_string(i) + " ";
     s.resize(160, 'x');
     return s + "   ";
+}
+
+// Goes to the end of the first line and back the given number of
+// characters, types the keys ('\n' stands for Shift+Enter), then pastes
+// the text (UTF-8).
+std::function<void(QPlainTextEdit*)> TypeInFirstLine(int back, std::string typed, std::string pasted) {
+    return [=](QPlainTextEdit* v) {
+        v->setFocus();
+        v->moveCursor(QTextCursor::Start);
+        v->moveCursor(QTextCursor::EndOfBlock);
+        for (int i = 0; i < back; ++i) v->moveCursor(QTextCursor::Left);
+        for (char ch : typed) {
+            if (ch == '\n')
+                QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
+            else
+                QTest::keyClick(v, ch);
+        }
+        v->insertPlainText(QString::fromStdString(pasted));
+    };
 }
 
 struct TSaveSeen {
@@ -203,6 +227,11 @@ TEST(WynikF, SavedFileHoldsTheDisplayLinesByteForByte) {
          },
          "a\r\ndopisane\r\n"},
         {"a wide line", {wide}, nullptr, ""},
+        // A line separator (Shift+Enter is U+2028) begins a display line: a line end, not a character.
+        {"Shift+Enter inside a line", {"ab", "x"}, TypeInFirstLine(1, "\n", ""), "a\r\nb\r\nx\r\n"},
+        {"Shift+Enter at the end of a line", {"ab", "x"}, TypeInFirstLine(0, "\ncd", ""), "ab\r\ncd\r\nx\r\n"},
+        {"two Shift+Enter in a row", {"ab"}, TypeInFirstLine(0, "\n\nz", ""), "ab\r\n\r\nz\r\n"},
+        {"pasted separators", {"ab"}, TypeInFirstLine(0, "", " p\xE2\x80\xA9q\xE2\x80\xA8r"), "ab p\r\nq\r\nr\r\n"},
     };
     for (const TCase& c : cases) {
         auto w = NewWindow();
@@ -236,26 +265,37 @@ TEST(WynikF, SavedFileHoldsTheDisplayLinesByteForByte) {
 TEST(WynikF, TextWithoutAWindows1250FormIsNotSavedAndTheFileIsKept) {
     TWatchdog watchdog(60);
     TTempDir dir;
-    auto w = NewWindow();
-    w->RichEdit->Lines().Add("Budynki");
-    const std::string path = dir.Path() + "/report.txt";
-    WriteFile(path, "the file that was there\r\n");
-    TSaveSeen seen;
-    OnNextModal(nullptr, [&](QWidget* win) {
-        auto* view = static_cast<QPlainTextEdit*>(w->RichEdit->Widget());
-        view->moveCursor(QTextCursor::End);
-        view->insertPlainText(QString::fromUtf8("\xE4\xB8\xAD"));
-        Save(win, path, seen);
-        EXPECT_TRUE(win->isVisible());
-        win->close();
-    });
-    w->ShowModal();
-    EXPECT_EQ(seen.Boxes, 1);
-    EXPECT_NE(seen.BoxText.find("U+4E2D"), std::string::npos) << seen.BoxText;
-    EXPECT_EQ(ReadFile(path), "the file that was there\r\n");
-    int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.is_regular_file();
-    EXPECT_EQ(entries, 1);
+    const struct {
+        const char* what;
+        std::function<void(QPlainTextEdit*)> edit;
+    } cases[] = {
+        {"at the end",
+         [](QPlainTextEdit* v) {
+             v->moveCursor(QTextCursor::End);
+             v->insertPlainText(QString::fromUtf8("\xE4\xB8\xAD"));
+         }},
+        {"after a Shift+Enter", TypeInFirstLine(0, "\n", "\xE4\xB8\xAD")},
+    };
+    for (const auto& c : cases) {
+        auto w = NewWindow();
+        w->RichEdit->Lines().Add("Budynki");
+        const std::string path = dir.Path() + "/report.txt";
+        WriteFile(path, "the file that was there\r\n");
+        TSaveSeen seen;
+        OnNextModal(nullptr, [&](QWidget* win) {
+            c.edit(static_cast<QPlainTextEdit*>(w->RichEdit->Widget()));
+            Save(win, path, seen);
+            EXPECT_TRUE(win->isVisible()) << c.what;
+            win->close();
+        });
+        w->ShowModal();
+        EXPECT_EQ(seen.Boxes, 1) << c.what;
+        EXPECT_NE(seen.BoxText.find("U+4E2D"), std::string::npos) << c.what << ": " << seen.BoxText;
+        EXPECT_EQ(ReadFile(path), "the file that was there\r\n") << c.what;
+        int entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.is_regular_file();
+        EXPECT_EQ(entries, 1) << c.what;
+    }
 }
 
 TEST(WynikF, SaveDialogProposesTheLastNameAddsTxtAndReplacesWithoutAQuestion) {
@@ -276,7 +316,7 @@ TEST(WynikF, SaveDialogProposesTheLastNameAddsTxtAndReplacesWithoutAQuestion) {
     w->ShowModal();
     EXPECT_EQ(first.Dialog, "SaveDialog");
     EXPECT_EQ(first.Proposed, "");
-    EXPECT_EQ(first.Filters, (QStringList{"Pliki tekstowe (*.txt)", "Wszystkie pliki (*.*)"}));
+    EXPECT_EQ(first.Filters, (QStringList{"Pliki tekstowe (*.txt)", "Wszystkie pliki (*)"}));
     EXPECT_EQ(first.SelectedFilter, "Pliki tekstowe (*.txt)");
     EXPECT_FALSE(Exists(base)) << "a name without extension gets .txt";
     EXPECT_EQ(cancelled.Proposed, "raport.txt");
@@ -285,6 +325,136 @@ TEST(WynikF, SaveDialogProposesTheLastNameAddsTxtAndReplacesWithoutAQuestion) {
     EXPECT_EQ(second.Boxes + first.Boxes + cancelled.Boxes, 0) << "no question before replacing";
     // The caret stood after the appended line.
     EXPECT_EQ(ReadFile(base + ".txt"), "pierwszy\r\nx\r\ndrugi\r\n");
+}
+
+// "Wszystkie pliki" shows every file, those without a dot in the name too.
+TEST(WynikF, TheFiltersListTheFilesTheyName) {
+    TWatchdog watchdog(60);
+    TTempDir dir;
+    for (const char* name : {"raport.txt", "raport", "dane.csv"}) WriteFile(dir.Path() + "/" + name, "x");
+    auto w = NewWindow();
+    std::vector<std::vector<std::string>> listed;
+    OnNextModal(nullptr, [&](QWidget* win) {
+        OnNextModal(
+            win,
+            [&](QWidget* d) {
+                auto* dialog = qobject_cast<QFileDialog*>(d);
+                ASSERT_NE(dialog, nullptr);
+                auto* view = dialog->findChild<QAbstractItemView*>("listView");
+                ASSERT_NE(view, nullptr);
+                dialog->setDirectory(QString::fromStdString(dir.Path()));
+                const auto shown = [view] {
+                    std::vector<std::string> names;
+                    const QModelIndex root = view->rootIndex();
+                    for (int r = 0; r < view->model()->rowCount(root); ++r) {
+                        const QModelIndex i = view->model()->index(r, 0, root);
+                        if (i.flags() & Qt::ItemIsEnabled) names.push_back(i.data().toString().toStdString());
+                    }
+                    std::sort(names.begin(), names.end());
+                    return names;
+                };
+                const std::vector<std::vector<std::string>> expected = {{"raport.txt"},
+                                                                        {"dane.csv", "raport", "raport.txt"}};
+                for (std::size_t f = 0; f < expected.size(); ++f) {
+                    dialog->selectNameFilter(dialog->nameFilters().value(static_cast<int>(f)));
+                    // The folder is read in the background.
+                    static_cast<void>(QTest::qWaitFor([&] { return shown() == expected[f]; }, 5000));
+                    listed.push_back(shown());
+                }
+                dialog->reject();
+            },
+            "save dialog");
+        QTest::mouseClick(Child<QToolButton>(win, "SpeedButton2"), Qt::LeftButton);
+        win->close();
+    });
+    w->ShowModal();
+    EXPECT_EQ(listed, (std::vector<std::vector<std::string>>{{"raport.txt"}, {"dane.csv", "raport", "raport.txt"}}));
+}
+
+namespace {
+
+const char* kSeenFile = "VEMTRIX_TEST_SEEN_FILE";
+const char* kHostApplication = "VEMTRIX_TEST_HOST_APPLICATION";
+
+// Runs one test of this program in a fresh process with the environment
+// given (a null value unsets the variable); its exit status.
+int RunThisProgram(const std::string& filter, const std::vector<std::pair<const char*, const char*>>& env) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return -1;
+    self[n] = 0;
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        for (const auto& [name, value] : env) value ? setenv(name, value, 1) : unsetenv(name);
+        const std::string arg = "--gtest_filter=" + filter;
+        execl(self, self, "--gtest_also_run_disabled_tests", arg.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// Runs in a child process (see the test below): writes the save dialog's
+// title, "Look in" label and cancel button's text, one a line.
+TEST(DISABLED_WynikFChild, SaveDialogTexts) {
+    const char* seenFile = std::getenv(kSeenFile);
+    ASSERT_NE(seenFile, nullptr);
+    static int argc = 1;
+    static char arg0[] = "host";
+    static char* argv[] = {arg0, nullptr};
+    if (std::getenv(kHostApplication) != nullptr) new QApplication(argc, argv);
+    TWatchdog watchdog(60);
+    auto w = NewWindow();
+    std::string seen;
+    OnNextModal(nullptr, [&](QWidget* win) {
+        OnNextModal(
+            win,
+            [&](QWidget* d) {
+                auto* look = d->findChild<QLabel*>("lookInLabel");
+                auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
+                ASSERT_NE(look, nullptr);
+                ASSERT_NE(buttons, nullptr);
+                ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+                seen = d->windowTitle().toStdString() + "\n" + look->text().toStdString() + "\n" +
+                       buttons->button(QDialogButtonBox::Cancel)->text().toStdString() + "\n";
+                static_cast<QDialog*>(d)->reject();
+            },
+            "save dialog");
+        QTest::mouseClick(Child<QToolButton>(win, "SpeedButton2"), Qt::LeftButton);
+        win->close();
+    });
+    w->ShowModal();
+    WriteFile(seenFile, seen);
+}
+
+// The dialog's own texts are in the language of the system's locale, where
+// the library made the application object; a host's own object keeps its choice.
+TEST(WynikF, TheSaveDialogSpeaksTheLocalesLanguage) {
+    TTempDir dir;
+    const std::string seenFile = dir.Path() + "/seen";
+    const struct {
+        const char* what;
+        const char* locale;
+        bool hostApplication;
+        std::string texts;
+    } cases[] = {
+        {"Polish locale", "pl_PL.UTF-8", false, "Zachowaj jako\nSzukaj w:\nAnuluj\n"},
+        {"C locale", "C", false, "Save As\nLook in:\nCancel\n"},
+        {"Polish locale, the host's application object", "pl_PL.UTF-8", true, "Save As\nLook in:\nCancel\n"},
+    };
+    for (const auto& c : cases) {
+        const int status = RunThisProgram("DISABLED_WynikFChild.SaveDialogTexts",
+                                          {{kSeenFile, seenFile.c_str()},
+                                           {kHostApplication, c.hostApplication ? "1" : nullptr},
+                                           {"LC_ALL", c.locale},
+                                           {"LANGUAGE", nullptr}});
+        EXPECT_EQ(status, 0) << c.what << ": the child failed; see its output above";
+        EXPECT_EQ(ReadFile(seenFile), c.texts) << c.what;
+    }
 }
 
 namespace {

@@ -5,11 +5,13 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -208,9 +210,20 @@ TEST_F(TextFileTest, LinkIsFollowed) {
 TEST_F(TextFileTest, PipeIsWrittenInPlace) {
     const std::string path = Path("pipe");
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    // The reader is there first: the save never waits for one.
+    const int readEnd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    TTextFileWriter w(path);
+    ASSERT_EQ(fcntl(readEnd, F_SETFL, fcntl(readEnd, F_GETFL) & ~O_NONBLOCK), 0);
     std::string received;
-    std::thread reader([&] { received = Read(path); });
-    Save(path, {"one", ""});
+    std::thread reader([&] {
+        char buf[256];
+        for (ssize_t n; (n = read(readEnd, buf, sizeof buf)) > 0;) received.append(buf, static_cast<size_t>(n));
+        close(readEnd);
+    });
+    w.WriteLine("one");
+    w.WriteLine("");
+    w.Commit();
     reader.join();
     EXPECT_EQ(received, "one\r\n\r\n");
     struct stat st {};
@@ -223,18 +236,27 @@ TEST_F(TextFileTest, PipeIsWrittenInPlace) {
 // in a child process; the exit status tells what the child saw.
 enum TChildOutcome { kDenied = 0, kNoError = 1, kOtherError = 2, kCannotDropRoot = 77 };
 
-int TryAsUnprivileged(const std::string& path) {
+uid_t NobodyUid() {
+    const passwd* nobody = getpwnam("nobody");
+    return nobody ? nobody->pw_uid : 65534;
+}
+gid_t NobodyGid() {
+    const passwd* nobody = getpwnam("nobody");
+    return nobody ? nobody->pw_gid : 65534;
+}
+
+// Runs step in a child process, as nobody when this one is root; the
+// step's outcome, or -1 when the child did not end by itself in time
+// (a save that blocks).
+int InChild(const std::function<TChildOutcome()>& step) {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
-            const uid_t uid = nobody ? nobody->pw_uid : 65534;
-            const gid_t gid = nobody ? nobody->pw_gid : 65534;
-            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(kCannotDropRoot);
-        }
+        alarm(30);
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(NobodyGid()) != 0 || setuid(NobodyUid()) != 0))
+            _exit(kCannotDropRoot);
         try {
-            TTextFileWriter w(path);
-            _exit(kNoError);
+            _exit(step());
         } catch (const EInOutError& e) {
             _exit(e.Message() == "File access denied" && e.ErrorCode == 5 ? kDenied : kOtherError);
         } catch (...) {
@@ -244,6 +266,13 @@ int TryAsUnprivileged(const std::string& path) {
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+int TryAsUnprivileged(const std::string& path) {
+    return InChild([&] {
+        TTextFileWriter w(path);
+        return kNoError;
+    });
 }
 
 TEST_F(TextFileTest, AccessDenied) {
@@ -266,6 +295,170 @@ TEST_F(TextFileTest, AccessDenied) {
     EXPECT_TRUE(fs::is_empty(readOnlyFolder));
     EXPECT_EQ(Read(readOnlyFile), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(openFolder), fs::directory_iterator()), 1);
+}
+
+// Where a rename would give the file another identity, the file itself is
+// written: the folder closed to this user, a file of another owner.
+TEST_F(TextFileTest, FileWrittenInPlaceWhereARenameWouldChangeIt) {
+    ASSERT_EQ(chmod(FDir.c_str(), 0755), 0);
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        bool otherOwner;  // the saving user is not the file's owner
+    } cases[] = {
+        {"a writable file in a folder the user may not write", 0555, false},
+        {"a writable file of another owner in an open folder", 0777, true},
+    };
+    // Root saves as nobody, so the files are another user's.
+    const bool root = geteuid() == 0;
+    bool skipped = false;
+    for (const auto& c : cases) {
+        if (c.otherOwner && !root) {
+            skipped = true;
+            continue;
+        }
+        const std::string folder = Path(std::string("f") + std::to_string(c.folderMode));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string path = folder + "/report.txt";
+        WriteRaw(path, "old contents\r\n");
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+        const int outcome = InChild([&] {
+            Save(path, {"new"});
+            return kNoError;
+        });
+        if (outcome == kCannotDropRoot) GTEST_SKIP() << "cannot switch to user nobody";
+        EXPECT_EQ(outcome, kNoError) << c.what;
+        EXPECT_EQ(Read(path), "new\r\n") << c.what;
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+        EXPECT_EQ(after.st_gid, before.st_gid) << c.what;
+        EXPECT_EQ(Mode(path), 0666u) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << c.what;
+    }
+    if (skipped) GTEST_SKIP() << "not root: a file of another owner cannot be made, so that case was not tried";
+}
+
+// A replaced file keeps its other names, its owner and group and its
+// extended attributes.
+TEST_F(TextFileTest, ReplacedFileKeepsItsIdentity) {
+    const std::string path = Path("report.txt");
+    WriteRaw(path, "old contents\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+
+    ASSERT_EQ(link(path.c_str(), Path("second-name.txt").c_str()), 0);
+    const bool owned = geteuid() == 0 && chown(path.c_str(), NobodyUid(), NobodyGid()) == 0;
+    const std::string value = "kept value";
+    const bool attributes = setxattr(path.c_str(), "user.vemtrix", value.data(), value.size(), 0) == 0;
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    struct stat after {};
+    const auto expectKept = [&](const char* what) {
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid) << what;
+        EXPECT_EQ(after.st_gid, before.st_gid) << what;
+        EXPECT_EQ(Mode(path), 0640u) << what;
+        if (!attributes) return;
+        char got[64] = {};
+        EXPECT_EQ(getxattr(path.c_str(), "user.vemtrix", got, sizeof got), static_cast<ssize_t>(value.size())) << what;
+        EXPECT_EQ(std::string(got), value) << what;
+    };
+
+    Save(path, {"new"});
+    EXPECT_EQ(Read(path), "new\r\n");
+    EXPECT_EQ(Read(Path("second-name.txt")), "new\r\n") << "the other name sees the new text";
+    expectKept("with a second name");
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"report.txt", "second-name.txt"}));
+
+    // The same without the second name: renamed over, nothing lost either.
+    ASSERT_EQ(unlink(Path("second-name.txt").c_str()), 0);
+    Save(path, {"newer"});
+    EXPECT_EQ(Read(path), "newer\r\n");
+    expectKept("renamed over");
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file put in the old one's place";
+    EXPECT_EQ(Entries(), std::vector<std::string>{"report.txt"});
+
+    if (!owned) GTEST_SKIP() << "not root: the owner of another user's file was not tried";
+    if (!attributes) GTEST_SKIP() << "this file system takes no user extended attributes: they were not tried";
+}
+
+// A file written in place is emptied only when the new text is complete.
+TEST_F(TextFileTest, AbandonedSaveInPlaceLeavesTheOldText) {
+    const std::string path = Path("report.txt");
+    WriteRaw(path, "old contents\r\n");
+    ASSERT_EQ(link(path.c_str(), Path("second-name.txt").c_str()), 0);
+    {
+        TTextFileWriter w(path);
+        for (int i = 0; i < 30000; ++i) w.WriteLine("line that never reaches the target");
+    }
+    EXPECT_EQ(Read(path), "old contents\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"report.txt", "second-name.txt"}));
+}
+
+// A link names the file that is written, also one that does not exist yet.
+TEST_F(TextFileTest, DanglingLinkGetsTheFileItNames) {
+    ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("links").c_str(), 0755), 0);
+    const struct {
+        const char* link;
+        const char* names;
+        const char* created;
+    } cases[] = {
+        {"links/a.txt", "../real/a.txt", "real/a.txt"},
+        {"b.txt", "links/b-step.txt", "real/b.txt"},  // through a second link
+        {"c.txt", nullptr, "real/c.txt"},             // an absolute one
+    };
+    ASSERT_EQ(symlink("../real/b.txt", Path("links/b-step.txt").c_str()), 0);
+    for (const auto& c : cases) {
+        const std::string names = c.names ? c.names : Path(c.created);
+        ASSERT_EQ(symlink(names.c_str(), Path(c.link).c_str()), 0);
+        Save(Path(c.link), {"new"});
+        struct stat st {};
+        ASSERT_EQ(lstat(Path(c.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.link << " stays a link";
+        EXPECT_EQ(Read(Path(c.created)), "new\r\n") << c.link;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 3);
+
+    ASSERT_EQ(symlink("loop-b", Path("loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", Path("loop-b").c_str()), 0);
+    ExpectIoError([&] { TTextFileWriter w(Path("loop-a")); }, "I/O error 40", ELOOP);
+    ASSERT_EQ(symlink("no-such-folder/x.txt", Path("to-nowhere").c_str()), 0);
+    ExpectIoError([&] { TTextFileWriter w(Path("to-nowhere")); }, "Invalid filename", 3);
+}
+
+// A target that is no regular file never holds the save up: a pipe nobody
+// reads is refused at once, a device is written to.
+TEST_F(TextFileTest, TargetsThatAreNoFilesNeverBlock) {
+    ASSERT_EQ(chmod(FDir.c_str(), 0755), 0);
+    const std::string pipe = Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(pipe.c_str(), 0666), 0);
+    const int outcome = InChild([&] {
+        try {
+            Save(pipe, {"x"});
+        } catch (const EInOutError& e) {
+            return e.Message() == "I/O error 6" && e.ErrorCode == ENXIO ? kDenied : kOtherError;
+        }
+        return kNoError;
+    });
+    if (outcome == kCannotDropRoot) GTEST_SKIP() << "cannot switch to user nobody";
+    EXPECT_EQ(outcome, kDenied) << "-1: the save blocked on the pipe; 1: it succeeded; 2: another error";
+    struct stat st {};
+    ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    ASSERT_EQ(symlink("/dev/null", Path("null").c_str()), 0);
+    Save(Path("null"), {"x"});
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"null", "pipe"}));
 }
 
 }  // namespace

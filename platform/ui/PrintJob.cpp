@@ -57,24 +57,33 @@ struct TPrintJob::TScheduler {
                                              std::strerror(errno)));
     }
 
-    // Refuses a queue that does not accept jobs, with the reason it was given.
-    void CheckAcceptsJobs() {
+    // The destination and its settings; a queue that does not accept jobs
+    // is refused with the reason it was given.
+    void Open() {
+        Dest = cupsGetNamedDest(Http, Name.c_str(), Instance.empty() ? nullptr : Instance.c_str());
+        if (Dest == nullptr) RaiseSchedulerError();
+        const char* accepting = cupsGetOption("printer-is-accepting-jobs", Dest->num_options, Dest->options);
+        if (accepting == nullptr || std::strcmp(accepting, "false") != 0) return;
+        std::string message = "The printer \"" + Name + "\" is not accepting jobs";
+        const std::string reason = StateMessage();
+        if (!reason.empty()) message += ": " + reason;
+        throw rtl::Exception(FromQtReplacing(QString::fromStdString(message)));
+    }
+
+    // What the queue was told when it was stopped or set to refuse jobs.
+    std::string StateMessage() {
         char uri[HTTP_MAX_URI];
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                          Name.c_str());
         ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state-message"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "printer-state-message");
         const TIpp response(cupsDoRequest(Http, request, "/"));
-        if (response == nullptr || Failed(cupsLastError())) RaiseSchedulerError();
-        ipp_attribute_t* accepting = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-        if (accepting == nullptr || ippGetBoolean(accepting, 0)) return;
-        std::string message = "The printer " + Name + " is not accepting jobs";
-        ipp_attribute_t* why = ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT);
-        const char* reason = why != nullptr ? ippGetString(why, 0, nullptr) : nullptr;
-        if (reason != nullptr && *reason != '\0') message += std::string(": ") + reason;
-        throw rtl::Exception(FromQtReplacing(QString::fromStdString(message)));
+        if (response == nullptr || Failed(cupsLastError())) return {};
+        ipp_attribute_t* attr = ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT);
+        const char* text = attr != nullptr ? ippGetString(attr, 0, nullptr) : nullptr;
+        return text != nullptr ? text : "";
     }
 };
 
@@ -88,10 +97,7 @@ TPrintJob::TPrintJob(const QPrinterInfo& destination, const QString& title)
     FScheduler->Name = id.left(slash).toStdString();
     if (slash >= 0) FScheduler->Instance = id.mid(slash + 1).toStdString();
     FScheduler->Connect();
-    FScheduler->CheckAcceptsJobs();
-    FScheduler->Dest = cupsGetNamedDest(FScheduler->Http, FScheduler->Name.c_str(),
-                                        FScheduler->Instance.empty() ? nullptr : FScheduler->Instance.c_str());
-    if (FScheduler->Dest == nullptr) RaiseSchedulerError();
+    FScheduler->Open();
 
     // The destination's paper as its current settings choose it, and the
     // part of it the printer can reach: no margins of our own.

@@ -7,10 +7,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/ui/PrintJob.h"
 
 namespace ui {
 
@@ -261,13 +263,20 @@ void TRxRichEdit::Print(const std::string& title) {
     } done{FPrinting};
 
     FlushPending();
-    QPrinter printer(printerInfo, QPrinter::HighResolution);
-    // The job's name in the queue; it must be set before painting starts.
-    printer.setDocName(ToQt(title));
-    printer.setFullPage(true);
+    // The text of this moment: the view takes edits while the pages are
+    // made, and its blocks may be gone by the next page.
+    QStringList lines;
+    for (QTextBlock block = View()->document()->begin(); block.isValid(); block = block.next())
+        lines.append(block.text());
+    // The empty line after the final line break is no line of the text.
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+
+    TPrintJob job(printerInfo, ToQt(title));
+    QPrinter& printer = job.Printer();
     QPainter painter;
     if (!painter.begin(&printer)) throw rtl::Exception("Printer is not currently printing");
-    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    // The painter's origin is the corner of the printable area.
+    const QRect area(0, 0, printer.width(), printer.height());
     QFont screenFont = Font().ToQFont();
     screenFont.setPointSize(Font().Size());
     const QFont font(screenFont, &printer);
@@ -276,13 +285,10 @@ void TRxRichEdit::Print(const std::string& title) {
 
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const QTextDocument* doc = View()->document();
     qreal y = area.top();
     int onPage = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        // The empty line after the final line break is no line of the text.
-        if (!block.next().isValid() && block.length() <= 1) break;
-        QTextLayout layout(block.text(), font, &printer);
+    for (const QString& text : lines) {
+        QTextLayout layout(text, font, &printer);
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -305,6 +311,7 @@ void TRxRichEdit::Print(const std::string& title) {
         }
     }
     if (!painter.end()) throw rtl::Exception("Printer is not currently printing");
+    job.Send();
 }
 
 }  // namespace ui

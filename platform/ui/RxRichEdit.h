@@ -57,11 +57,12 @@ public:
 
     bool WantsReturns() const override { return FWantReturns; }
 
-    // Prints the whole text on the default printer as a job of that title:
-    // the printable area of every page, no margins, header or page numbers,
-    // laid out anew in the view's font at its point size.
-    // Raises "There is no default printer currently selected", and
-    // "Printing in progress" while a job of this view is being sent.
+    // Prints the whole text, as it stands when called, on the default
+    // printer as a job of that title: the printable area of every page, no
+    // margins, header or page numbers, laid out anew in the view's font at
+    // its point size. Raises "There is no default printer currently
+    // selected", "Printing in progress" while a job of this view is being
+    // sent, and the scheduler's reason when the job is refused or fails.
     void Print(const std::string& title);
 
 protected:

@@ -197,8 +197,9 @@ TEST(StatementsTest, BuildingQueryOpensWithItsConditionAndFieldSizes) {
     for (; !dm->IBDataSet->Eof(); dm->IBDataSet->Next())
         labels.push_back(dm->IBDataSetIDOBR->AsString() + "-" + dm->IBDataSetIDB->AsString() + " " +
                          dm->IBDataSetFUNKCJA->AsString());
-    EXPECT_EQ(labels, (std::vector<std::string>{"1-1 mieszkalny", "2-5 gospodarczy", "3-5 gospodarczy",
-                                                "4-1 us\xB3ugowy", "5-2 biurowy"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"-7 mieszkalny", "1-1 mieszkalny", "2-5 gospodarczy",
+                                                "3-5 gospodarczy", "4-1 us\xB3ugowy", "5-2 biurowy",
+                                                "13-1 mieszkalny", "14-1 gospodarczy", "15-1 mieszkalny"}));
     // Sizes of the columns, not of the layout.
     EXPECT_EQ(dm->IBDataSetRZN->Size(), 12);
     EXPECT_EQ(dm->IBDataSetFUNKCJA->Size(), 40);

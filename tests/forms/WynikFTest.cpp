@@ -432,6 +432,11 @@ TEST(WynikF, TheLayoutGivesCaptionsPlacesAndSettings) {
                              {"SpeedButton1", {32, 12, 23, 22}}, {"SpeedButton2", {68, 12, 23, 22}},
                              {"BitBtn1", {357, 8, 75, 25}}};
     for (const TPlace& p : places) EXPECT_EQ(Child<QWidget>(win, p.name)->geometry(), p.geometry) << p.name;
+    // Every component stands where its own layout puts it.
+    const auto stored = testing_forms::LayoutPlaces("UWynikF.dfm");
+    EXPECT_EQ(stored.size(), std::size(places));
+    for (const auto& p : stored)
+        if (QWidget* c = Child<QWidget>(win, p.Name.c_str())) EXPECT_EQ(c->geometry(), p.Geometry) << p.Name;
 
     // The button bar keeps its height, the buttons their place.
     w->SetClientWidth(1000);

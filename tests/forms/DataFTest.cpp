@@ -330,8 +330,11 @@ TEST(DataF, TheLayoutGivesCaptionsPlacesAndSettings) {
     // Every component stands where its own layout puts it.
     const auto stored = testing_forms::LayoutPlaces("UDataF.dfm");
     EXPECT_EQ(stored.size(), std::size(places));
-    for (const auto& p : stored)
-        if (QWidget* c = Child<QWidget>(w, p.Name.c_str())) EXPECT_EQ(c->geometry(), p.Geometry) << p.Name;
+    for (const auto& p : stored) {
+        if (QWidget* c = Child<QWidget>(w, p.Name.c_str())) {
+            EXPECT_EQ(c->geometry(), p.Geometry) << p.Name;
+        }
+    }
     EXPECT_EQ(Child<QLabel>(w, "Label2")->text().toStdString(),
               "Zestawienie budynków  i lokali utworzonych \noraz usunietych w określonym kwartale:");
     EXPECT_EQ(Child<QLabel>(w, "Label1")->text().toStdString(), "Rok:");

@@ -204,16 +204,23 @@ std::set<QString> Labels(const QStringList& report, int section) {
     return labels;
 }
 
-TEST(AnalizaTest, QuarterTwoReportLineByLine) {
-    TScript script;
-    script.Year = "2024";
-    script.QuarterIndex = 1;
-    EXPECT_EQ(RunReport(script), "");
-    EXPECT_TRUE(script.WindowShown);
-    EXPECT_FALSE(script.CursorOverriddenWhenShown);
-    EXPECT_TRUE(script.Boxes.empty());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    ExpectLines(script.Report, "2024-II.txt");
+// Quarter IV of 2024 removes nothing: that section ends with its separator.
+TEST(AnalizaTest, QuarterReportsLineByLine) {
+    const struct {
+        int Index;
+        const char* Expected;
+    } cases[] = {{1, "2024-II.txt"}, {3, "2024-IV.txt"}};
+    for (const auto& c : cases) {
+        TScript script;
+        script.Year = "2024";
+        script.QuarterIndex = c.Index;
+        EXPECT_EQ(RunReport(script), "") << c.Expected;
+        EXPECT_TRUE(script.WindowShown) << c.Expected;
+        EXPECT_FALSE(script.CursorOverriddenWhenShown) << c.Expected;
+        EXPECT_TRUE(script.Boxes.empty()) << c.Expected;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.Expected;
+        ExpectLines(script.Report, c.Expected);
+    }
 }
 
 // Quarters I and IV have open bounds; OK on the quarter as the dialog shows

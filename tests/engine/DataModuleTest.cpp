@@ -10,7 +10,10 @@
 #include <QLineEdit>
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,47 @@ TEST(DataModuleTest, ComesUpClosedInTheStoredOrderAlthoughTheLayoutStoresConnect
     EXPECT_EQ(dm.QL->SQL()[3], "");
     EXPECT_EQ(dm.IBDataSet->SelectSQL().Count(), 5);
     EXPECT_EQ(dm.IBDataSet->SelectSQL()[3], "");
+}
+
+// The statements written out in expected/statements.txt, by name: "== Name"
+// begins one, and every line of it ends in a visible \r\n.
+std::map<std::string, std::string> ExpectedStatements() {
+    std::ifstream in(VEMTRIX_SOURCE_DIR "/tests/engine/expected/statements.txt", std::ios::binary);
+    EXPECT_TRUE(in.good()) << "expected/statements.txt";
+    std::map<std::string, std::string> statements;
+    std::string* current = nullptr;
+    const std::string end = "\\r\\n";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("== ", 0) == 0) {
+            current = &statements[line.substr(3)];
+        } else if (current == nullptr) {
+            EXPECT_EQ(line.rfind("#", 0), 0u) << "only comments before the first statement: " << line;
+        } else if (line.size() < end.size() || line.compare(line.size() - end.size(), end.size(), end) != 0) {
+            ADD_FAILURE() << "a statement line without its \\r\\n: " << line;
+        } else {
+            *current += line.substr(0, line.size() - end.size()) + "\r\n";
+        }
+    }
+    return statements;
+}
+
+TEST(DataModuleTest, EveryStatementIsStoredByteForByte) {
+    TDMBase dm(nullptr);
+    std::map<std::string, std::string> stored;
+    for (int i = 0; i < dm.ComponentCount(); ++i) {
+        classes::TComponent* c = dm.Components(i);
+        if (auto* q = dynamic_cast<ib::TIBSQL*>(c)) stored[c->Name()] = q->SQL().Text();
+        if (auto* ds = dynamic_cast<ib::TIBDataSet*>(c)) stored[c->Name()] = ds->SelectSQL().Text();
+    }
+    const std::map<std::string, std::string> expected = ExpectedStatements();
+    auto names = [](const std::map<std::string, std::string>& m) {
+        std::vector<std::string> n;
+        for (const auto& [name, text] : m) n.push_back(name);
+        return n;
+    };
+    EXPECT_EQ(names(stored), (std::vector<std::string>{"IBDataSet", "Q", "QAdr", "QB", "QL", "QLI", "QLI8", "QWl"}));
+    EXPECT_EQ(names(expected), names(stored));
+    for (const auto& [name, text] : expected) EXPECT_EQ(stored[name], text) << name;
 }
 
 TEST(DataModuleTest, LeavesTheRegistryWhenFreed) {
@@ -162,8 +206,9 @@ TEST(StatementsTest, BuildingQueryOpensWithItsConditionAndFieldSizes) {
     for (; !dm->IBDataSet->Eof(); dm->IBDataSet->Next())
         labels.push_back(dm->IBDataSetIDOBR->AsString() + "-" + dm->IBDataSetIDB->AsString() + " " +
                          dm->IBDataSetFUNKCJA->AsString());
-    EXPECT_EQ(labels, (std::vector<std::string>{"1-1 mieszkalny", "2-5 gospodarczy", "3-5 gospodarczy",
-                                                "4-1 us\xB3ugowy", "5-2 biurowy"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"-7 mieszkalny", "1-1 mieszkalny", "2-5 gospodarczy",
+                                                "3-5 gospodarczy", "4-1 us\xB3ugowy", "5-2 biurowy",
+                                                "13-1 mieszkalny", "14-1 gospodarczy", "15-1 mieszkalny"}));
     // Sizes of the columns, not of the layout.
     EXPECT_EQ(dm->IBDataSetRZN->Size(), 12);
     EXPECT_EQ(dm->IBDataSetFUNKCJA->Size(), 40);
@@ -304,6 +349,48 @@ TEST(ReportRunTest, TheSectionsRunUnderTheHourglassAndTheCursorFoundComesBack) {
         EXPECT_EQ(ui::Screen()->Cursor(), ui::crArrow) << c.Year;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.Year;
         ui::Screen()->SetCursor(ui::crDefault);
+    }
+}
+
+// The field-size preparation of a building query read from a layout: a string
+// field stored with size 10 on RZN, a column 12 bytes long.
+TEST(StatementsTest, FieldSizesFollowTheFlagTheFieldKindAndTheNameWithoutCase) {
+    auto dm = Connected();
+    const struct {
+        const char* Settings;  // of the data set
+        const char* Field;     // the field's own lines
+        int Size;              // after the open
+        const char* Error;     // of the open
+    } cases[] = {
+        {"AutoPrepareFields = False", "FieldName = 'RZN'", 10, ""},
+        {"", "FieldName = 'rzn'", 12, ""},
+        {"", "FieldName = 'RZN'\n      FieldKind = fkCalculated", 10, ""},
+        {"", "FieldName = 'NOPE'", 10, "Field 'NOPE' not found"},
+    };
+    for (const auto& c : cases) {
+        TDesignModule module(nullptr);
+        classes::ReadComponentText(&module, "Sizes.dfm",
+                                   std::string("object Sizes: TDesignModule\n  object DS: TMyDataSet\n"
+                                               "    Database = DMBase.IBDataBase\n"
+                                               "    Transaction = DMBase.IBTransaction\n    ") +
+                                       c.Settings + "\n    SelectSQL.Strings = (\n      'select RZN from BUDYNKI')\n"
+                                                    "    object F: TIBStringField\n      " +
+                                       c.Field + "\n      Size = 10\n    end\n  end\nend\n");
+        auto* ds = dynamic_cast<TMyDataSet*>(module.FindComponent("DS"));
+        auto* field = dynamic_cast<db::TField*>(module.FindComponent("F"));
+        ASSERT_NE(ds, nullptr);
+        ASSERT_NE(field, nullptr);
+        bool fired = false;
+        ds->SetBeforeOpen([&](classes::TComponent*) { fired = true; });
+        std::string error;
+        try {
+            ds->Open();
+        } catch (const rtl::Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, c.Error) << c.Field;
+        EXPECT_TRUE(fired) << c.Field;
+        EXPECT_EQ(field->Size(), c.Size) << c.Settings << " " << c.Field;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "forms/FormsFixture.h"
 #include "forms/UDataF.h"
 #include "ui/ModalDriver.h"
 
@@ -327,6 +328,14 @@ TEST(DataF, TheLayoutGivesCaptionsPlacesAndSettings) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->geometry(), p.geometry) << p.name;
         EXPECT_EQ(c->parentWidget()->objectName().toStdString(), p.parent) << p.name;
+    }
+    // Every component stands where its own layout puts it.
+    const auto stored = testing_forms::LayoutPlaces("UDataF.dfm");
+    EXPECT_EQ(stored.size(), std::size(places));
+    for (const auto& p : stored) {
+        if (QWidget* c = Child<QWidget>(w, p.Name.c_str())) {
+            EXPECT_EQ(c->geometry(), p.Geometry) << p.Name;
+        }
     }
     EXPECT_EQ(Child<QLabel>(w, "Label2")->text().toStdString(),
               "Zestawienie budynków  i lokali utworzonych \noraz usunietych w określonym kwartale:");

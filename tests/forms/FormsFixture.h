@@ -1,11 +1,23 @@
-// What the result window needs around it: the data module's image list.
+// What the result window needs around it: the data module's image list; and
+// the places of a form's components as its layout stores them.
 #pragma once
 
+#include <QRect>
+
+#include <map>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/classes/Classes.h"
 #include "platform/ui/ImgList.h"
+
+// Rectangles in failure messages as left, top, width x height.
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.left() << ", " << r.top() << ", " << r.width() << " x " << r.height();
+}
 
 namespace testing_forms {
 
@@ -28,6 +40,41 @@ end
         return m;
     }();
     return dm.get();
+}
+
+struct TLayoutPlace {
+    std::string Name;
+    QRect Geometry;
+};
+
+// Each component of a built-in layout that stores Left, Top, Width and
+// Height, with those four numbers as the layout holds them.
+inline std::vector<TLayoutPlace> LayoutPlaces(const std::string& resource) {
+    std::istringstream text{std::string(classes::GetResource(resource))};
+    struct TOpen {
+        std::string Name;
+        std::map<std::string, int> Numbers;
+    };
+    std::vector<TOpen> open;
+    std::vector<TLayoutPlace> places;
+    for (std::string line; std::getline(text, line);) {
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        line = line.substr(first);
+        if (line.rfind("object ", 0) == 0) {
+            open.push_back({line.substr(7, line.find(':') - 7), {}});
+        } else if (line == "end" && !open.empty()) {
+            const auto& n = open.back().Numbers;
+            if (n.count("Left") && n.count("Top") && n.count("Width") && n.count("Height"))
+                places.push_back({open.back().Name, QRect(n.at("Left"), n.at("Top"), n.at("Width"), n.at("Height"))});
+            open.pop_back();
+        } else if (!open.empty()) {
+            for (const char* key : {"Left", "Top", "Width", "Height"})
+                if (line.rfind(std::string(key) + " = ", 0) == 0)
+                    open.back().Numbers[key] = std::stoi(line.substr(std::string(key).size() + 3));
+        }
+    }
+    return places;
 }
 
 }  // namespace testing_forms

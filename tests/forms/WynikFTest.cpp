@@ -506,12 +506,16 @@ TEST(WynikF, SavingIntoAFolderWithoutWritePermissionShowsTheErrorAndKeepsTheFile
         ASSERT_GT(n, 0);
         self[n] = 0;
         setenv(kDeniedTarget, target.c_str(), 1);
+        // The child's settings go to a folder of this test that nobody may write into.
+        const std::string childDir = dir.Path() + "/nobody";
+        ASSERT_EQ(mkdir(childDir.c_str(), 0700), 0);
+        ASSERT_EQ(chown(childDir.c_str(), 65534, 65534), 0);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(76);
-            setenv("HOME", "/tmp", 1);
-            unsetenv("XDG_RUNTIME_DIR");
+            setenv("VEMTRIX_TEST_DIR", childDir.c_str(), 1);
+            unsetenv("VEMTRIX_TEST_HOME");
             execl(self, self, "--gtest_also_run_disabled_tests",
                   "--gtest_filter=DISABLED_WynikFChild.SaveIntoAFolderWithoutWritePermission", nullptr);
             _exit(77);
@@ -602,6 +606,14 @@ TEST(WynikF, TheLayoutGivesCaptionsPlacesAndSettings) {
                              {"SpeedButton1", {32, 12, 23, 22}}, {"SpeedButton2", {68, 12, 23, 22}},
                              {"BitBtn1", {357, 8, 75, 25}}};
     for (const TPlace& p : places) EXPECT_EQ(Child<QWidget>(win, p.name)->geometry(), p.geometry) << p.name;
+    // Every component stands where its own layout puts it.
+    const auto stored = testing_forms::LayoutPlaces("UWynikF.dfm");
+    EXPECT_EQ(stored.size(), std::size(places));
+    for (const auto& p : stored) {
+        if (QWidget* c = Child<QWidget>(win, p.Name.c_str())) {
+            EXPECT_EQ(c->geometry(), p.Geometry) << p.Name;
+        }
+    }
 
     // The button bar keeps its height, the buttons their place.
     w->SetClientWidth(1000);

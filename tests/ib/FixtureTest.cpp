@@ -1,5 +1,6 @@
-// The test register itself: the report's look-up statements run on it as
-// stored, with the plan the owner query names, and give what its rows are for.
+// The test register itself: the report's look-up statements, as the data
+// module stores them, run on it with the plan the owner query names, and give
+// what its rows are for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "IBTestSupport.h"
+#include "engine/MyDataSet.h"
+#include "engine/UDMBase.h"
 
 using namespace ibtest;
 
@@ -19,21 +22,19 @@ std::vector<std::string> Column(ib::TIBSQL& q) {
     return values;
 }
 
+// Runs the statement of one of the data module's look-ups on the fixture.
 struct TFixtureTest : ::testing::Test {
-    void Use(const std::vector<std::string>& lines) {
+    void Use(TMySQL* lookUp) {
         q.SetDatabase(FixtureDB());
         q.SetTransaction(FixtureTR());
-        q.SQL().Assign(lines);
+        q.SQL().Assign(lookUp->SQL().Lines());
     }
+    TDMBase dm{nullptr};
     ib::TIBSQL q{nullptr};
 };
 
 TEST_F(TFixtureTest, OwnersAreDistinctNamesOfCountingSharesAlongTheStoredPlan) {
-    Use({"Select distinct p.NAZWA", "from PODMIOTY p,UDZIALY u, JEDN_REJ j, BUDYNKI b",
-         "where p.ID_PDM=u.ID_PODM and u.RODZAJ=0 and u.STI in (0,1) and u.ID_JEDN=j.ID and j.STI in (0,1) and "
-         "j.ID=b.RJDR and b.ID=:par",
-         "PLAN JOIN (B INDEX (BUDYNKI_ID_IDX),", "           J INDEX (JEDN_ID_IJR_IDX),",
-         "           U INDEX (UDZ_JEDN_PODM_RODZ_STI_IDX),", "           P INDEX (PDM_ID_IDX))"});
+    Use(dm.QWl);
     const struct {
         int Building;
         std::vector<std::string> Owners;
@@ -41,6 +42,7 @@ TEST_F(TFixtureTest, OwnersAreDistinctNamesOfCountingSharesAlongTheStoredPlan) {
         {1001, {"Kowalski Jan", Cp("Wiśniewska Żaneta")}},
         {1002, {}},
         {1003, {""}},
+        {1004, {}},  // its unit's STI 2 counts no share
     };
     for (const auto& c : cases) {
         q.ParamByName("par").SetAsInteger(c.Building);
@@ -52,25 +54,25 @@ TEST_F(TFixtureTest, OwnersAreDistinctNamesOfCountingSharesAlongTheStoredPlan) {
 
 TEST_F(TFixtureTest, PremisesCountOnlyStatusZeroAndOneAndRoomsAsAsked) {
     const struct {
-        const char* Rooms;  // the line between the building and the status
+        TMySQL* LookUp;
+        int Rooms;  // for QLI
         int Building;
         std::string Count;
     } cases[] = {
-        {"", 1001, "5"}, {"and LIZ=2", 1001, "2"}, {"and LIZ=3", 1001, "0"}, {"and LIZ>7", 1001, "1"},
-        {"", 1002, "0"}, {"and LIZ>7", 1002, "0"},
+        {dm.QL, 0, 1001, "5"}, {dm.QLI, 2, 1001, "2"}, {dm.QLI, 3, 1001, "0"}, {dm.QLI8, 0, 1001, "1"},
+        {dm.QL, 0, 1002, "0"}, {dm.QLI8, 0, 1002, "0"},
     };
     for (const auto& c : cases) {
-        Use({"Select count(*) ", "from LOKALE ", "where RBUD=:par ", c.Rooms, "and STATUS in (0,1)"});
+        Use(c.LookUp);
         q.ParamByName("par").SetAsInteger(c.Building);
-        EXPECT_EQ(Column(q), std::vector<std::string>{c.Count}) << c.Building << " " << c.Rooms;
+        if (c.LookUp == dm.QLI) q.ParamByName("IZ").SetAsInteger(c.Rooms);
+        EXPECT_EQ(Column(q), std::vector<std::string>{c.Count}) << c.LookUp->Name() << " " << c.Building << " "
+                                                                << c.Rooms;
     }
 }
 
 TEST_F(TFixtureTest, AddressesJoinTheirDictionariesWithNullsForWhatIsMissing) {
-    Use({"Select a.TAR,a.NAZ as ADRES,m.NAZ as MIEJSCOWOSC,u.NAZ as ULICA, a.NRA,g.GMN",
-         "from ADRESY_BUDYNKI ab, ADRESY a", "left join MIEJSCOWOSCI_DIC m on a.ID_MIEJ=m.ID",
-         "left join ULICE_DIC u on a.ID_ULIC=u.iD", "left join GMINY_DIC g on a.ID_GMIN=g.ID",
-         "where ab.IDBUD=:par and ab.IDADR=a.ID"});
+    Use(dm.QAdr);
     q.ParamByName("par").SetAsInteger(1003);
     std::vector<std::string> rows;
     for (q.ExecQuery(); !q.Eof(); q.Next()) {

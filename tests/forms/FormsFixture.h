@@ -45,6 +45,7 @@ end
 struct TLayoutPlace {
     std::string Name;
     QRect Geometry;
+    bool SizesItself;  // a label that takes its caption's size
 };
 
 // Each component of a built-in layout that stores Left, Top, Width and
@@ -54,6 +55,7 @@ inline std::vector<TLayoutPlace> LayoutPlaces(const std::string& resource) {
     struct TOpen {
         std::string Name;
         std::map<std::string, int> Numbers;
+        bool SizesItself;
     };
     std::vector<TOpen> open;
     std::vector<TLayoutPlace> places;
@@ -62,13 +64,17 @@ inline std::vector<TLayoutPlace> LayoutPlaces(const std::string& resource) {
         if (first == std::string::npos) continue;
         line = line.substr(first);
         if (line.rfind("object ", 0) == 0) {
-            open.push_back({line.substr(7, line.find(':') - 7), {}});
+            const std::size_t colon = line.find(':');
+            const bool label = line.compare(colon, std::string::npos, ": TLabel") == 0;
+            open.push_back({line.substr(7, colon - 7), {}, label});
         } else if (line == "end" && !open.empty()) {
             const auto& n = open.back().Numbers;
             if (n.count("Left") && n.count("Top") && n.count("Width") && n.count("Height"))
-                places.push_back({open.back().Name, QRect(n.at("Left"), n.at("Top"), n.at("Width"), n.at("Height"))});
+                places.push_back({open.back().Name, QRect(n.at("Left"), n.at("Top"), n.at("Width"), n.at("Height")),
+                                  open.back().SizesItself});
             open.pop_back();
         } else if (!open.empty()) {
+            if (line == "AutoSize = False") open.back().SizesItself = false;
             for (const char* key : {"Left", "Top", "Width", "Height"})
                 if (line.rfind(std::string(key) + " = ", 0) == 0)
                     open.back().Numbers[key] = std::stoi(line.substr(std::string(key).size() + 3));

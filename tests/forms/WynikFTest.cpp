@@ -611,7 +611,10 @@ TEST(WynikF, TheLayoutGivesCaptionsPlacesAndSettings) {
     EXPECT_EQ(stored.size(), std::size(places));
     for (const auto& p : stored) {
         if (QWidget* c = Child<QWidget>(win, p.Name.c_str())) {
-            EXPECT_EQ(c->geometry(), p.Geometry) << p.Name;
+            if (p.SizesItself)
+                EXPECT_EQ(c->pos(), p.Geometry.topLeft()) << p.Name;
+            else
+                EXPECT_EQ(c->geometry(), p.Geometry) << p.Name;
         }
     }
 

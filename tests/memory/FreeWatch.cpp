@@ -20,6 +20,10 @@ std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 extern "C" {
 void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_valloc(std::size_t size);
+void* __libc_pvalloc(std::size_t size);
 void __libc_free(void* p);
 }
 #endif
@@ -70,22 +74,56 @@ void FreeHook(const volatile void* p) {
 }  // namespace
 
 #if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// The bytes of every block given out and not yet freed, counted exactly: the
+// C library's own figures count the blocks it keeps at hand for reuse.
+std::atomic<long long> g_heapInUse{0};
+
+void* Counted(void* p) noexcept {
+    if (p != nullptr) g_heapInUse.fetch_add(static_cast<long long>(malloc_usable_size(p)));
+    return p;
+}
+
+}  // namespace
+
+extern "C" void* malloc(std::size_t size) { return Counted(__libc_malloc(size)); }
+extern "C" void* calloc(std::size_t count, std::size_t size) { return Counted(__libc_calloc(count, size)); }
+extern "C" void* memalign(std::size_t alignment, std::size_t size) {
+    return Counted(__libc_memalign(alignment, size));
+}
+extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    return Counted(__libc_memalign(alignment, size));
+}
+extern "C" int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    void* p = Counted(__libc_memalign(alignment, size));
+    if (p == nullptr) return ENOMEM;
+    *result = p;
+    return 0;
+}
+extern "C" void* valloc(std::size_t size) { return Counted(__libc_valloc(size)); }
+extern "C" void* pvalloc(std::size_t size) { return Counted(__libc_pvalloc(size)); }
+
 extern "C" void free(void* p) {
-    if (p != nullptr) Freeing(p, malloc_usable_size(p));
+    if (p == nullptr) return;
+    const std::size_t size = malloc_usable_size(p);
+    Freeing(p, size);
+    g_heapInUse.fetch_sub(static_cast<long long>(size));
     __libc_free(p);
 }
 
 // The C library's realloc frees a moved block inside itself, unseen: moving
 // is done here, through free.
 extern "C" void* realloc(void* p, std::size_t size) {
-    if (p == nullptr) return __libc_malloc(size);
+    if (p == nullptr) return malloc(size);
     if (size == 0) {
         free(p);
         return nullptr;
     }
     const std::size_t old = malloc_usable_size(p);
     if (size <= old) return p;
-    void* q = __libc_malloc(size);
+    void* q = malloc(size);
     if (q == nullptr) return nullptr;
     std::memcpy(q, p, old);
     free(p);
@@ -127,8 +165,7 @@ std::size_t HeapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_current_allocated_bytes();
 #else
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return static_cast<std::size_t>(g_heapInUse.load());
 #endif
 }
 

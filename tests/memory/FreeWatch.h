@@ -27,7 +27,8 @@ private:
     std::vector<std::string> FTexts;
 };
 
-// Bytes the program holds on the heap now.
+// Bytes of the blocks the program holds now, counted exactly, apart from the
+// blocks the allocator keeps at hand for reuse.
 std::size_t HeapInUse();
 
 }  // namespace memtest

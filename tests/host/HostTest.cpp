@@ -109,7 +109,8 @@ std::string DrivenHost() {
     const char* asan = std::getenv("ASAN_OPTIONS");
     options += " ASAN_OPTIONS=" + Quoted(std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
 #endif
-    return options + " timeout 120 " + Quoted(Env("VEMTRIX_HOST")) + " " + Quoted(Env("VEMTRIX_LIBRARY"));
+    // Only the host gets the driver, not timeout.
+    return "timeout 120 env " + options + " " + Quoted(Env("VEMTRIX_HOST")) + " " + Quoted(Env("VEMTRIX_LIBRARY"));
 }
 
 struct THostTextCase {

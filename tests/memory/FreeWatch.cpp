@@ -68,7 +68,10 @@ void FreeHook(const volatile void* p) {
     if (p != nullptr) Freeing(const_cast<void*>(p), __sanitizer_get_allocated_size(p));
 }
 
-[[maybe_unused]] const bool g_hooked = [] { return __sanitizer_install_malloc_and_free_hooks(nullptr, FreeHook) != 0; }();
+// The sanitizer takes hooks only in pairs.
+void MallocHook(const volatile void*, std::size_t) {}
+
+[[maybe_unused]] const bool g_hooked = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook) != 0;
 #endif
 
 }  // namespace

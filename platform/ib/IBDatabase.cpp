@@ -36,10 +36,6 @@ struct TTransactionBlock {
 
 [[noreturn]] void NotInTransaction() { throw rtl::EDatabaseError("Transaction is not active"); }
 
-}  // namespace
-
-namespace {
-
 // The values are copied straight from the lines into a buffer that has room
 // for all of them from the start: a password leaves no copy on the way, and
 // the buffer is wiped when building fails.

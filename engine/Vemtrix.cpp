@@ -5,26 +5,13 @@
 #include <string>
 
 #include "engine/UDMBase.h"
+#include "platform/rtl/Secrets.h"
 
 #define VEMTRIX_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 const char DisplayName[] = "Wykaz nowych budynk\xF3w";
-
-// The caller's password, wiped from memory when the run ends.
-class TSecretText {
-public:
-    explicit TSecretText(const char* text) : FText(text != nullptr ? text : "") {}
-    ~TSecretText() {
-        volatile char* p = FText.data();
-        for (std::size_t i = 0; i < FText.size(); ++i) p[i] = 0;
-    }
-    const std::string& Text() const noexcept { return FText; }
-
-private:
-    std::string FText;
-};
 
 }  // namespace
 
@@ -39,7 +26,7 @@ VEMTRIX_EXPORT void Analiza(int32_t, const char* databaseName, const char* userN
     std::unique_ptr<TDMBase> DMBase(new TDMBase(nullptr));
     const std::string DatabaseName = databaseName != nullptr ? databaseName : "";
     const std::string UserName = userName != nullptr ? userName : "";
-    const TSecretText Password(password);
+    const rtl::TSecretText Password(password);
     DMBase->Connect(DatabaseName, UserName, Password.Text());
     DMBase->BuildReport();
 }

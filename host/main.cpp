@@ -1,18 +1,22 @@
 // A small host: loads the report library and runs it the way a host program would.
 #include <dlfcn.h>
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <exception>
-#include <iostream>
+#include <map>
 #include <string>
 #include <typeinfo>
 
 #include "Vemtrix.h"
+#include "platform/rtl/Secrets.h"
 
 namespace {
 
@@ -43,21 +47,84 @@ std::string ToUtf8(const std::string& cp1250) {
     return out;
 }
 
-std::string AskPassword() {
-    std::string password;
-    if (!isatty(STDIN_FILENO)) {
-        std::getline(std::cin, password);
-        return password;
+// The Windows-1250 byte of every character it has, asked of iconv byte by
+// byte: the user's texts, the password among them, never pass through it.
+const std::map<wchar_t, char>& Cp1250Bytes() {
+    static const std::map<wchar_t, char> bytes = [] {
+        std::map<wchar_t, char> m;
+        iconv_t cd = iconv_open("WCHAR_T", "CP1250");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return m;
+        for (int b = 1; b < 256; ++b) {
+            char in = static_cast<char>(b);
+            wchar_t out = 0;
+            char* src = &in;
+            std::size_t srcLeft = 1;
+            char* dst = reinterpret_cast<char*>(&out);
+            std::size_t dstLeft = sizeof out;
+            if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) && dstLeft == 0)
+                m.emplace(out, in);
+        }
+        iconv_close(cd);
+        return m;
+    }();
+    return bytes;
+}
+
+// The user's text in Windows-1250, written into out (which then holds no
+// more than the text's length: a password in it leaves no copy behind when
+// it grows). False, with the reason, when the text has no such form.
+bool ToCp1250(const char* what, const char* text, bool secret, std::string& out, std::string& reason) {
+    const std::size_t length = std::strlen(text);
+    out.assign(length, '\0');
+    std::size_t written = 0;
+    std::mbstate_t state{};
+    bool ok = true;
+    for (std::size_t at = 0; at < length;) {
+        wchar_t c = 0;
+        const std::size_t n = std::mbrtowc(&c, text + at, length - at, &state);
+        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) {
+            reason = std::string("the ") + what + " is not text in this locale's character set, " +
+                     nl_langinfo(CODESET) + " (LC_ALL, LC_CTYPE or LANG choose the locale)";
+            ok = false;
+            break;
+        }
+        const auto found = Cp1250Bytes().find(c);
+        if (found == Cp1250Bytes().end()) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            reason = std::string("the ") + what + " holds a character that Windows-1250 does not have" +
+                     (secret ? std::string() : std::string(": ") + code);
+            ok = false;
+            break;
+        }
+        out[written++] = found->second;
+        at += n;
     }
-    std::fprintf(stderr, "Password: ");
+    out.resize(ok ? written : 0);
+    if (!ok) rtl::SecureWipe(out);
+    return ok;
+}
+
+// The password from the terminal, without echo, or from a line of input;
+// the buffer is wiped once copied.
+std::string AskPassword() {
+    char line[1024];
+    const bool terminal = isatty(STDIN_FILENO) != 0;
     termios old{};
-    tcgetattr(STDIN_FILENO, &old);
-    termios quiet = old;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    std::getline(std::cin, password);
-    tcsetattr(STDIN_FILENO, TCSANOW, &old);
-    std::fprintf(stderr, "\n");
+    if (terminal) {
+        std::fprintf(stderr, "Password: ");
+        tcgetattr(STDIN_FILENO, &old);
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string password;
+    if (std::fgets(line, sizeof line, stdin) != nullptr) password.assign(line, std::strcspn(line, "\n"));
+    rtl::SecureWipe(line, sizeof line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fprintf(stderr, "\n");
+    }
     return password;
 }
 
@@ -66,13 +133,17 @@ int Usage() {
                  "usage: vemtrix-host LIBRARY [DATABASE] [--user NAME]\n"
                  "  Shows the report's name and number; with DATABASE, runs the report.\n"
                  "  The user name comes from --user or ISC_USER, the password from\n"
-                 "  ISC_PASSWORD or is asked for.\n");
+                 "  ISC_PASSWORD or is asked for. Texts are read in the locale's\n"
+                 "  character set and handed to the library in Windows-1250.\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The user's character set: for the texts read here, and for the file
+    // names the database client opens (it writes them in this character set).
+    setlocale(LC_CTYPE, "");
     std::string library, database, user;
     bool haveDatabase = false;
     for (int i = 1; i < argc; ++i) {
@@ -114,14 +185,30 @@ int main(int argc, char** argv) {
     if (!haveDatabase) return 0;
 
     if (user.empty() && std::getenv("ISC_USER") != nullptr) user = std::getenv("ISC_USER");
-    std::string password;
-    if (const char* p = std::getenv("ISC_PASSWORD"))
-        password = p;
-    else
-        password = AskPassword();
+
+    // The library reads Windows-1250; what it can't read is refused here.
+    std::string reason, databaseCp1250, userCp1250, passwordCp1250;
+    const rtl::TWipeGuard wipePassword(passwordCp1250);
+    if (!ToCp1250("database name", database.c_str(), false, databaseCp1250, reason) ||
+        !ToCp1250("user name", user.c_str(), false, userCp1250, reason)) {
+        std::fprintf(stderr, "vemtrix-host: %s\n", reason.c_str());
+        return 1;
+    }
+    bool passwordOk = false;
+    if (const char* p = std::getenv("ISC_PASSWORD")) {
+        passwordOk = ToCp1250("password", p, true, passwordCp1250, reason);
+    } else {
+        std::string typed = AskPassword();
+        const rtl::TWipeGuard wipeTyped(typed);
+        passwordOk = ToCp1250("password", typed.c_str(), true, passwordCp1250, reason);
+    }
+    if (!passwordOk) {
+        std::fprintf(stderr, "vemtrix-host: %s\n", reason.c_str());
+        return 1;
+    }
 
     try {
-        analiza(0, database.c_str(), user.c_str(), password.c_str(), "", 0);
+        analiza(0, databaseCp1250.c_str(), userCp1250.c_str(), passwordCp1250.c_str(), "", 0);
     } catch (const std::exception& e) {
         // The library has shown its own box for an abort.
         if (std::string(typeid(e).name()).find("EAbort") != std::string::npos) return 3;

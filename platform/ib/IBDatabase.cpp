@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Secrets.h"
 
 namespace ib {
 
@@ -25,21 +27,6 @@ std::string LowerCase(std::string s) {
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
-// Overwrites a buffer that held a password before it is freed.
-class TWipeOnExit {
-public:
-    explicit TWipeOnExit(std::string& s) : FText(s) {}
-    ~TWipeOnExit() {
-        volatile char* p = FText.data();
-        for (std::size_t i = 0; i < FText.size(); ++i) p[i] = 0;
-    }
-    TWipeOnExit(const TWipeOnExit&) = delete;
-    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
-
-private:
-    std::string& FText;
-};
-
 // Firebird's transaction existence block, one per database.
 struct TTransactionBlock {
     isc_db_handle* Database;
@@ -49,35 +36,68 @@ struct TTransactionBlock {
 
 [[noreturn]] void NotInTransaction() { throw rtl::EDatabaseError("Transaction is not active"); }
 
-}  // namespace
-
-std::string BuildDPB(const rtl::TStrings& params) {
+// The values are copied straight from the lines into a buffer that has room
+// for all of them from the start: a password leaves no copy on the way, and
+// the buffer is wiped when building fails.
+std::string BuildDPB(const rtl::TStrings& params, bool utf8) {
     static const std::pair<const char*, char> kItems[] = {
         {"user_name", isc_dpb_user_name},
         {"password", isc_dpb_password},
         {"lc_ctype", isc_dpb_lc_ctype},
         {"sql_role_name", isc_dpb_sql_role_name},
     };
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    for (const std::string& line : params.Lines()) {
-        if (IsBlank(line)) continue;
-        const auto equals = line.find('=');
-        const std::string name = LowerCase(Trimmed(line.substr(0, equals)));
-        const std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
-        const auto item = std::find_if(std::begin(kItems), std::end(kItems),
-                                       [&](const auto& i) { return name == i.first; });
-        if (item == std::end(kItems))
-            throw rtl::EDatabaseError(rtl::Format("Unknown database parameter \"%s\"", name.c_str()));
-        // Version 1 counts a value with one byte: a longer one is refused, never cut.
-        if (value.size() > 255)
-            throw rtl::EDatabaseError(rtl::Format(
-                "The value of the database parameter \"%s\" is longer than 255 bytes", name.c_str()));
-        dpb += item->second;
-        dpb += static_cast<char>(value.size());
-        dpb += value;
+    // A Windows-1250 character takes up to three bytes in UTF-8.
+    const std::size_t widening = utf8 ? 3 : 1;
+    std::size_t room = 1 + 2;
+    for (const std::string& line : params.Lines()) room += 2 + line.size() * widening;
+    std::string dpb;
+    dpb.reserve(room);
+    try {
+        dpb += static_cast<char>(isc_dpb_version1);
+        for (const std::string& line : params.Lines()) {
+            if (IsBlank(line)) continue;
+            const auto equals = line.find('=');
+            const std::string name = LowerCase(Trimmed(line.substr(0, equals)));
+            const std::string_view value =
+                equals == std::string::npos ? std::string_view() : std::string_view(line).substr(equals + 1);
+            const auto item = std::find_if(std::begin(kItems), std::end(kItems),
+                                           [&](const auto& i) { return name == i.first; });
+            if (item == std::end(kItems))
+                throw rtl::EDatabaseError(rtl::Format("Unknown database parameter \"%s\"", name.c_str()));
+            dpb += item->second;
+            const std::size_t lengthAt = dpb.size();
+            dpb += '\0';
+            const std::size_t at = dpb.size();
+            std::size_t length = value.size();
+            if (utf8) {
+                dpb.resize(at + value.size() * widening);
+                length = rtl::Cp1250ToUtf8(value, dpb.data() + at, value.size() * widening);
+                dpb.resize(at + length);
+            } else {
+                dpb += value;
+            }
+            // Version 1 counts a value with one byte: a longer one is refused, never cut.
+            if (length > 255)
+                throw rtl::EDatabaseError(rtl::Format(
+                    "The value of the database parameter \"%s\" is longer than 255 bytes", name.c_str()));
+            dpb[lengthAt] = static_cast<char>(length);
+        }
+        if (utf8) {
+            dpb += static_cast<char>(isc_dpb_utf8_filename);
+            dpb += '\0';
+        }
+    } catch (...) {
+        rtl::SecureWipe(dpb);
+        throw;
     }
     return dpb;
 }
+
+}  // namespace
+
+std::string BuildDPB(const rtl::TStrings& params) { return BuildDPB(params, false); }
+
+std::string BuildUtf8DPB(const rtl::TStrings& params) { return BuildDPB(params, true); }
 
 std::string BuildTPB(const rtl::TStrings& params) {
     static const std::pair<const char*, char> kItems[] = {
@@ -177,24 +197,12 @@ void TIBDatabase::DoConnect() {
     // The client reads the file name and the parameters' texts in the
     // process's own character set, which can't carry Windows-1250 letters:
     // such texts go as UTF-8, and the buffer says so.
-    std::string databaseName = FDatabaseName;
-    std::string dpb;
-    if (HasNonAscii(FDatabaseName) ||
-        std::any_of(FParams.Lines().begin(), FParams.Lines().end(), [](const std::string& l) { return HasNonAscii(l); })) {
-        databaseName = rtl::Cp1250ToUtf8(FDatabaseName);
-        rtl::TStrings unicode;
-        std::vector<std::string> lines;
-        for (const std::string& line : FParams.Lines()) lines.push_back(rtl::Cp1250ToUtf8(line));
-        unicode.Assign(lines);
-        dpb = BuildDPB(unicode);
-        for (std::string& line : lines) std::fill(line.begin(), line.end(), '\0');
-        unicode.Clear();
-        dpb += static_cast<char>(isc_dpb_utf8_filename);
-        dpb += '\0';
-    } else {
-        dpb = BuildDPB(FParams);
-    }
-    TWipeOnExit wipe(dpb);
+    const bool unicode =
+        HasNonAscii(FDatabaseName) ||
+        std::any_of(FParams.Lines().begin(), FParams.Lines().end(), [](const std::string& l) { return HasNonAscii(l); });
+    const std::string databaseName = unicode ? rtl::Cp1250ToUtf8(FDatabaseName) : FDatabaseName;
+    std::string dpb = unicode ? BuildUtf8DPB(FParams) : BuildDPB(FParams);
+    rtl::TWipeGuard wipe(dpb);
     if (databaseName.size() > SHRT_MAX) throw rtl::EDatabaseError("Database name is too long");
     if (dpb.size() > SHRT_MAX) throw rtl::EDatabaseError("The database parameters are too long");
     const TFbClient& client = FbClient();

@@ -31,8 +31,11 @@ protected:
 // line the item named before its first "=" (user_name, password, lc_ctype,
 // sql_role_name) with everything after that "=" as its value. Raises
 // EDatabaseError for an unknown name and for a value longer than 255 bytes;
-// neither message shows the value.
+// neither message shows the value. It holds the password: wipe it when done.
 std::string BuildDPB(const rtl::TStrings& params);
+// The same with every value in UTF-8 (and longer than 255 bytes there is
+// too long), ended by the item that tells the client its texts are UTF-8.
+std::string BuildUtf8DPB(const rtl::TStrings& params);
 
 // The transaction parameter buffer: version 3, then the item of each line.
 std::string BuildTPB(const rtl::TStrings& params);

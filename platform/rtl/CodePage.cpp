@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 
 #include "platform/rtl/SysUtils.h"
@@ -84,23 +85,58 @@ bool DecodeUtf8(const std::string& s, size_t pos, uint32_t& cp, size_t& length) 
 
 }  // namespace
 
+namespace {
+
+// The UTF-8 form of every Windows-1250 byte, asked of iconv once. Converting
+// through the table keeps a text out of iconv's own buffers, which a secret
+// must not pass through.
+struct TUtf8Of {
+    char Bytes[3];
+    unsigned char Length;
+};
+
+const TUtf8Of* Utf8Table() {
+    static const auto table = [] {
+        std::array<TUtf8Of, 256> t{};
+        TIconv cd("UTF-8", "CP1250");
+        for (int b = 0; b < 256; ++b) {
+            const std::string one(1, static_cast<char>(b));
+            std::string utf8;
+            size_t pos = 0;
+            if (cd.Convert(one, pos, utf8) != 0 || utf8.empty() || utf8.size() > sizeof t[0].Bytes) {
+                if (!IsUndefinedCp1250(static_cast<unsigned char>(b)))
+                    throw EConvertError(Format("Byte 0x%02X has no Unicode form in Windows-1250", b));
+                // U+0080..U+009F in UTF-8: C2 followed by the byte itself.
+                utf8 = std::string("\xC2") + static_cast<char>(b);
+            }
+            utf8.copy(t[static_cast<size_t>(b)].Bytes, utf8.size());
+            t[static_cast<size_t>(b)].Length = static_cast<unsigned char>(utf8.size());
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
 std::string Cp1250ToUtf8(const std::string& s) {
-    TIconv cd("UTF-8", "CP1250");
-    std::string out;
-    out.reserve(s.size() + s.size() / 4);
-    size_t pos = 0;
-    while (pos < s.size()) {
-        const int err = cd.Convert(s, pos, out);
-        if (err == 0) break;
-        const unsigned char b = static_cast<unsigned char>(s[pos]);
-        if (!IsUndefinedCp1250(b))
-            throw EConvertError(Format("Byte 0x%02X has no Unicode form in Windows-1250", b));
-        // U+0080..U+009F in UTF-8: C2 followed by the byte itself.
-        out += '\xC2';
-        out += static_cast<char>(b);
-        ++pos;
-    }
+    const TUtf8Of* table = Utf8Table();
+    size_t length = 0;
+    for (const char c : s) length += table[static_cast<unsigned char>(c)].Length;
+    std::string out(length, '\0');
+    Cp1250ToUtf8(s, out.data(), out.size());
     return out;
+}
+
+size_t Cp1250ToUtf8(std::string_view s, char* out, size_t room) {
+    const TUtf8Of* table = Utf8Table();
+    size_t written = 0;
+    for (const char c : s) {
+        const TUtf8Of& u = table[static_cast<unsigned char>(c)];
+        if (room - written < u.Length) throw EConvertError("The converted text does not fit");
+        for (unsigned k = 0; k < u.Length; ++k) out[written++] = u.Bytes[k];
+    }
+    return written;
 }
 
 std::string Utf8ToCp1250(const std::string& s) {

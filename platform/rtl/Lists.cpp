@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Secrets.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace rtl {
@@ -54,8 +55,30 @@ void TList::Sort(TListSortCompare compare) {
 
 // ---------------------------------------------------------------- TStrings
 
+TStrings::~TStrings() { WipeAll(); }
+
 void TStrings::Changed() {
     if (OnChange) OnChange();
+}
+
+void TStrings::WipeAll() noexcept {
+    for (std::string& line : FLines) SecureWipe(line);
+}
+
+// A vector that grows, or shifts its lines, moves them by assignment and may
+// free buffers that still hold a line; short lines leave their bytes behind
+// where they were. So the lines move here, into a vector of their own.
+void TStrings::MakeRoom() {
+    if (FLines.size() < FLines.capacity()) return;
+    std::vector<std::string> next;
+    next.reserve(std::max<size_t>(4, FLines.capacity() * 2));
+    for (std::string& line : FLines) next.push_back(std::move(line));
+    Replace(next);
+}
+
+void TStrings::Replace(std::vector<std::string>& next) noexcept {
+    WipeAll();
+    FLines.swap(next);
 }
 
 const std::string& TStrings::Get(int index) const {
@@ -65,36 +88,60 @@ const std::string& TStrings::Get(int index) const {
 
 void TStrings::Put(int index, const std::string& s) {
     if (index < 0 || index >= Count()) ListIndexError(index);
-    FLines[static_cast<size_t>(index)] = s;
+    std::string& line = FLines[static_cast<size_t>(index)];
+    SecureWipe(line);
+    line = s;
     Changed();
 }
 
 int TStrings::Add(const std::string& s) {
+    MakeRoom();
     FLines.push_back(s);
+    Changed();
+    return Count() - 1;
+}
+
+int TStrings::Add(std::string&& s) {
+    MakeRoom();
+    FLines.push_back(std::move(s));
+    SecureWipe(s);
     Changed();
     return Count() - 1;
 }
 
 void TStrings::Insert(int index, const std::string& s) {
     if (index < 0 || index > Count()) ListIndexError(index);
-    FLines.insert(FLines.begin() + index, s);
+    std::vector<std::string> next;
+    next.reserve(std::max<size_t>(4, FLines.size() < FLines.capacity() ? FLines.capacity() : FLines.capacity() * 2));
+    for (int i = 0; i < Count(); ++i) {
+        if (i == index) next.push_back(s);
+        next.push_back(std::move(FLines[static_cast<size_t>(i)]));
+    }
+    if (index == Count()) next.push_back(s);
+    Replace(next);
     Changed();
 }
 
 void TStrings::Delete(int index) {
     if (index < 0 || index >= Count()) ListIndexError(index);
-    FLines.erase(FLines.begin() + index);
+    std::vector<std::string> next;
+    next.reserve(FLines.capacity());
+    for (int i = 0; i < Count(); ++i)
+        if (i != index) next.push_back(std::move(FLines[static_cast<size_t>(i)]));
+    Replace(next);
     Changed();
 }
 
 void TStrings::Clear() {
     if (FLines.empty()) return;
+    WipeAll();
     FLines.clear();
     Changed();
 }
 
 void TStrings::Assign(const std::vector<std::string>& lines) {
-    FLines = lines;
+    std::vector<std::string> next(lines);
+    Replace(next);
     Changed();
 }
 

@@ -31,10 +31,13 @@ private:
     std::vector<void*> FItems;
 };
 
-// Lines of text; SQL statements and connection parameters.
+// Lines of text; SQL statements and connection parameters. A connection's
+// parameters carry its password: every line the list lets go, and whatever a
+// line leaves behind when it moves, is wiped before its memory is freed.
 class TStrings {
 public:
     TStrings() = default;
+    ~TStrings();
     TStrings(const TStrings&) = delete;
     TStrings& operator=(const TStrings&) = delete;
 
@@ -43,6 +46,8 @@ public:
     const std::string& Get(int index) const;
     void Put(int index, const std::string& s);
     int Add(const std::string& s);
+    // Takes the text over; what stays behind in s is wiped.
+    int Add(std::string&& s);
     void Insert(int index, const std::string& s);
     void Delete(int index);
     void Clear();
@@ -57,6 +62,11 @@ public:
 
 private:
     void Changed();
+    void WipeAll() noexcept;
+    // Room for one more line at the end.
+    void MakeRoom();
+    // The lines become those of next, which gets the old ones, wiped.
+    void Replace(std::vector<std::string>& next) noexcept;
     std::vector<std::string> FLines;
 };
 

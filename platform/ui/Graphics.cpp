@@ -1,5 +1,7 @@
 #include "platform/ui/Graphics.h"
 
+#include <map>
+
 #include <QApplication>
 #include <QPalette>
 #include <QPixmap>
@@ -50,11 +52,39 @@ QImage LoadPicture(const std::string& fileName) {
     return image;
 }
 
+namespace {
+
+// Qt keeps what it draws of an icon in its pixmap cache, under the identity
+// of the icon's pictures: icons built anew every run would fill that cache
+// run after run. So each is built once, and let go with the application
+// object (or with the library, when it is unloaded first).
+std::map<std::string, QIcon>& Icons() {
+    static std::map<std::string, QIcon> icons;
+    return icons;
+}
+
+void ReleaseIcons() { Icons().clear(); }
+
+struct TIconsRelease {
+    ~TIconsRelease() {
+        qRemovePostRoutine(ReleaseIcons);
+        ReleaseIcons();
+    }
+};
+
+}  // namespace
+
 QIcon LoadIcon(const std::string& fileName) {
+    std::map<std::string, QIcon>& icons = Icons();
+    static TIconsRelease release;
+    if (const auto found = icons.find(fileName); found != icons.end()) return found->second;
     const QPixmap normal = QPixmap::fromImage(LoadPicture(fileName));
     QIcon icon(normal);
     QStyleOption opt;
     icon.addPixmap(QApplication::style()->generatedIconPixmap(QIcon::Disabled, normal, &opt), QIcon::Disabled);
+    // An application object runs its post routines once: the next one needs it again.
+    if (icons.empty()) qAddPostRoutine(ReleaseIcons);
+    icons.emplace(fileName, icon);
     return icon;
 }
 

@@ -1,0 +1,107 @@
+#include "memory/Runs.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdlib>
+#include <exception>
+
+#include "Vemtrix.h"
+
+namespace memtest {
+
+namespace {
+
+TAnalizaProc Analiza() {
+    static TAnalizaProc analiza = [] {
+        static int argc = 1;
+        static char name[] = "vemtrix-memory-tests";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        void* handle = dlopen(Env("VEMTRIX_LIBRARY").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            ADD_FAILURE() << dlerror();
+            return TAnalizaProc(nullptr);
+        }
+        return reinterpret_cast<TAnalizaProc>(dlsym(handle, "Analiza"));
+    }();
+    return analiza;
+}
+
+template <class T>
+T* Child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (c == nullptr) ADD_FAILURE() << "no " << name << " in " << w->objectName().toStdString();
+    return c;
+}
+
+// Answers each modal window once, as the run says.
+class TDriver {
+public:
+    explicit TDriver(TRun& run) : FRun(run) {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Step(); });
+        FTimer.start(5);
+    }
+
+private:
+    void Step() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr || w == FHandled) return;
+        FHandled = w;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            FRun.Boxes.push_back(box->text().toStdString());
+            box->button(QMessageBox::Ok)->click();
+        } else if (w->objectName() == "DataF") {
+            FRun.DialogSeen = true;
+            if (!FRun.Cancel) {
+                if (auto* year = Child<QLineEdit>(w, "ERok")) year->setText(QString::fromStdString(FRun.Year));
+                if (auto* quarter = Child<QComboBox>(w, "CBKwartal")) quarter->setCurrentIndex(FRun.QuarterIndex);
+            }
+            if (auto* button = Child<QAbstractButton>(w, FRun.Cancel ? "BAnuluj" : "BOK")) button->click();
+        } else if (w->objectName() == "WynikF") {
+            FRun.WindowShown = true;
+            if (auto* close = Child<QAbstractButton>(w, "BitBtn1")) close->click();
+        } else {
+            ADD_FAILURE() << "an unexpected window: " << w->objectName().toStdString();
+            w->close();
+        }
+    }
+
+    TRun& FRun;
+    QTimer FTimer;
+    QPointer<QWidget> FHandled;
+};
+
+}  // namespace
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') {
+        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
+        return std::string();
+    }
+    return v;
+}
+
+std::string RunReport(TRun& run, const std::string& database, const std::string& user,
+                      const std::string& password) {
+    const TAnalizaProc analiza = Analiza();
+    if (analiza == nullptr) return "no library";
+    TDriver driver(run);
+    try {
+        analiza(0, database.c_str(), user.c_str(), password.c_str(), "", 0);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+}  // namespace memtest

@@ -1,5 +1,6 @@
 #include "platform/ib/IB.h"
 
+#include "platform/ib/ClientSignals.h"
 #include "platform/rtl/CodePage.h"
 
 #include <dlfcn.h>
@@ -30,7 +31,11 @@ const TFbClient& FbClient() {
     if (loaded) return client;
 
     // Never closed: statements and handles may live until the process ends.
-    void* library = dlopen(kClientLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* library = nullptr;
+    {
+        const TKeepHostSignals keep;
+        library = dlopen(kClientLibrary, RTLD_NOW | RTLD_LOCAL);
+    }
     if (library == nullptr) {
         const char* reason = dlerror();
         LoadFailed(reason != nullptr ? reason : "unknown reason");

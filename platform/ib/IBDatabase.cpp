@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/ib/ClientSignals.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Secrets.h"
 
@@ -208,8 +209,12 @@ void TIBDatabase::DoConnect() {
     const TFbClient& client = FbClient();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
-    client.attach_database(status, static_cast<short>(databaseName.size()), databaseName.data(), &handle,
-                           static_cast<short>(dpb.size()), dpb.data());
+    {
+        // The client's first attach takes over SIGINT and SIGTERM.
+        const TKeepHostSignals keep;
+        client.attach_database(status, static_cast<short>(databaseName.size()), databaseName.data(), &handle,
+                               static_cast<short>(dpb.size()), dpb.data());
+    }
     CheckStatus(status);
     FHandle = handle;
     try {

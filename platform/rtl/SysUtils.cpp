@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -113,8 +114,9 @@ std::string FloatToStr(double value) {
     if (value == 0) return "0";
 
     // Round to 15 significant digits first; the exponent is that of the rounded value.
+    // to_chars, not printf: the C locale's radix character must not get in.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const char* const end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14).ptr;
     // buf: [-]d.dddddddddddddde[+-]XX
     const char* p = buf;
     const bool negative = *p == '-';
@@ -122,7 +124,11 @@ std::string FloatToStr(double value) {
     std::string digits;
     for (; *p != 'e'; ++p)
         if (*p != '.') digits += *p;
-    const int exponent = std::atoi(p + 1);
+    ++p;
+    const bool negativeExponent = *p == '-';
+    int exponent = 0;
+    std::from_chars(p + 1, end, exponent);
+    if (negativeExponent) exponent = -exponent;
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
     const char sep = FormatSettings().DecimalSeparator;

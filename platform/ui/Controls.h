@@ -26,7 +26,9 @@ public:
 };
 
 // The application object must exist before the first widget; the host's is
-// used when it has one.
+// used when it has one. Raises an error where Qt would end or hang the
+// process: no display to open, a call from another thread than the
+// application object's.
 void EnsureApplication();
 
 template <class W>

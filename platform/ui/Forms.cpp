@@ -15,9 +15,12 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QThread>
 #include <QTranslator>
 
+#include "platform/rtl/CLocale.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Display.h"
 
 namespace ui {
 
@@ -60,11 +63,19 @@ void EnsureApplication() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         if (QCoreApplication::instance() != nullptr)
             throw rtl::Exception("The host's application object does not offer windows");
+        // Qt would end the whole process.
+        if (const std::string reason = DisplayUnavailable(); !reason.empty())
+            throw rtl::Exception("Cannot open the display: " + reason);
         static int argc = 1;
         static char arg0[] = "Vemtrix";
         static char* argv[] = {arg0, nullptr};
+        // Qt sets the C locale from the environment; it is the host's.
+        const rtl::TKeepCLocale keepLocale;
         // Lives as long as the process: the host may load us again.
         LoadToolkitTranslations(new QApplication(argc, argv));
+    } else if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        // Widgets work on one thread only; Qt would warn, then hang.
+        throw rtl::Exception("Windows cannot be opened on this thread: the application object runs on another one");
     }
     SubstituteFonts();
 }

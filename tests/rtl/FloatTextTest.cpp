@@ -1,6 +1,8 @@
 // Floating-point numbers as text: general notation, 15 significant digits.
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <cmath>
 #include <string>
 
@@ -46,16 +48,40 @@ const struct {
     {-3.75e-300, "-3.75E-300"},
 };
 
+// Every case, with the separator in place of '.'.
+void ExpectTheCases(char sep, const std::string& where) {
+    for (const auto& c : kCases) {
+        std::string expected = c.text;
+        for (char& ch : expected)
+            if (ch == '.') ch = sep;
+        EXPECT_EQ(FloatToStr(c.value), expected) << where << ": " << c.text;
+    }
+}
+
 TEST_F(FloatText, DecimalSeparatorOfTwoLocales) {
     for (const char* name : {"C", "pl_PL.UTF-8"}) {
         LoadFormatSettings(name);
         const char sep = name[0] == 'p' ? ',' : '.';
         ASSERT_EQ(FormatSettings().DecimalSeparator, sep) << name << " (run scripts/setup)";
-        for (const auto& c : kCases) {
-            std::string expected = c.text;
-            for (char& ch : expected)
-                if (ch == '.') ch = sep;
-            EXPECT_EQ(FloatToStr(c.value), expected) << name << ": " << c.text;
+        ExpectTheCases(sep, name);
+    }
+}
+
+// The process's C locale is the host's: whatever it is, the separator is
+// the regional settings' one, and dates keep their own format too.
+TEST_F(FloatText, TheCLocaleChangesNothing) {
+    struct TRestoreCLocale {
+        std::string Name = setlocale(LC_ALL, nullptr);
+        ~TRestoreCLocale() { setlocale(LC_ALL, Name.c_str()); }
+    } restore;
+    for (const char* cLocale : {"C", "pl_PL.UTF-8"}) {
+        ASSERT_NE(setlocale(LC_ALL, cLocale), nullptr) << cLocale << " (run scripts/setup)";
+        for (const char* settings : {"C", "pl_PL.UTF-8"}) {
+            LoadFormatSettings(settings);
+            const bool polish = settings[0] == 'p';
+            const std::string where = std::string("C locale ") + cLocale + ", settings " + settings;
+            ExpectTheCases(polish ? ',' : '.', where);
+            EXPECT_EQ(DateToStr(EncodeDate(2024, 4, 1)), polish ? "01.04.2024" : "04/01/2024") << where;
         }
     }
 }

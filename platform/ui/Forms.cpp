@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QTranslator>
 
+#include "platform/rtl/Finally.h"
 #include "platform/ui/Buttons.h"
 
 namespace ui {
@@ -304,14 +305,11 @@ int TCustomForm::ShowModal() {
 
     QEventLoop loop;
     FModalLoop = &loop;
-    struct TEndModal {
-        TCustomForm* Form;
-        ~TEndModal() {
-            Form->FModalLoop = nullptr;
-            Form->Window()->hide();
-            Form->SetVisibleFlag(false);
-        }
-    } end{this};
+    rtl::TFinally end([this] {
+        FModalLoop = nullptr;
+        Window()->hide();
+        SetVisibleFlag(false);
+    });
     if (FModalResult == mrNone) loop.exec(QEventLoop::DialogExec);
     if (FModalResult == mrNone) FModalResult = mrCancel;
     return FModalResult;

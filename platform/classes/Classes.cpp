@@ -9,22 +9,6 @@
 
 namespace classes {
 
-namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::toupper(x) == std::toupper(y);
-           });
-}
-
-std::string UpperCase(std::string s) {
-    for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return s;
-}
-
-}  // namespace
-
 // ---- TComponent -----------------------------------------------------------------
 
 const TClassInfo& TComponent::StaticClassInfo() {
@@ -62,14 +46,14 @@ void TComponent::SetName(const std::string& name) { FName = name; }
 
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount())
-        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", index));
+        rtl::ListIndexError(index);
     return FComponents[static_cast<std::size_t>(index)];
 }
 
 TComponent* TComponent::FindComponent(const std::string& name) const {
     if (name.empty()) return nullptr;
     for (TComponent* c : FComponents)
-        if (SameText(c->FName, name)) return c;
+        if (rtl::SameText(c->FName, name)) return c;
     return nullptr;
 }
 
@@ -105,14 +89,14 @@ void TComponent::RemoveComponent(TComponent* component) noexcept {
 
 bool TClassInfo::InheritsFrom(const std::string& className) const {
     for (const TClassInfo* c = this; c != nullptr; c = c->Parent)
-        if (SameText(c->Name, className)) return true;
+        if (rtl::SameText(c->Name, className)) return true;
     return false;
 }
 
 const TPropInfo* TClassInfo::Find(const std::string& name, TPropInfo::Kind kind) const {
     for (const TClassInfo* c = this; c != nullptr; c = c->Parent)
         for (const auto& p : c->Props)
-            if (p.PropKind == kind && SameText(p.Name, name)) return &p;
+            if (p.PropKind == kind && rtl::SameText(p.Name, name)) return &p;
     return nullptr;
 }
 
@@ -121,7 +105,7 @@ const TPropInfo* TClassInfo::FindProperty(const std::string& name) const {
         for (const auto& p : c->Props)
             if ((p.PropKind == TPropInfo::Kind::Value || p.PropKind == TPropInfo::Kind::Reference ||
                  p.PropKind == TPropInfo::Kind::Event) &&
-                SameText(p.Name, name))
+                rtl::SameText(p.Name, name))
                 return &p;
     return nullptr;
 }
@@ -133,11 +117,11 @@ std::map<std::string, const TClassInfo*>& ClassRegistry() {
 }
 }  // namespace
 
-void RegisterClassInfo(const TClassInfo& info) { ClassRegistry()[UpperCase(info.Name)] = &info; }
+void RegisterClassInfo(const TClassInfo& info) { ClassRegistry()[rtl::UpperCase(info.Name)] = &info; }
 
 const TClassInfo* FindClassInfo(const std::string& className) {
     auto& registry = ClassRegistry();
-    auto it = registry.find(UpperCase(className));
+    auto it = registry.find(rtl::UpperCase(className));
     return it == registry.end() ? nullptr : it->second;
 }
 
@@ -145,8 +129,8 @@ void InvalidPropertyValue(const TPropValue&) { throw EPropertyError("Invalid pro
 
 bool PropAsBoolean(const TPropValue& v) {
     if (v.ValueKind == TPropValue::Kind::Ident) {
-        if (SameText(v.Str, "True")) return true;
-        if (SameText(v.Str, "False")) return false;
+        if (rtl::SameText(v.Str, "True")) return true;
+        if (rtl::SameText(v.Str, "False")) return false;
     }
     InvalidPropertyValue(v);
 }
@@ -154,7 +138,7 @@ bool PropAsBoolean(const TPropValue& v) {
 int PropEnumValue(const TPropValue& v, const std::vector<std::pair<std::string, int>>& table) {
     if (v.ValueKind == TPropValue::Kind::Ident)
         for (const auto& [name, value] : table)
-            if (SameText(name, v.Str)) return value;
+            if (rtl::SameText(name, v.Str)) return value;
     InvalidPropertyValue(v);
 }
 
@@ -180,7 +164,7 @@ void UnregisterGlobalComponent(TComponent* c) noexcept {
 TComponent* FindGlobalComponent(const std::string& name) {
     if (name.empty()) return nullptr;
     for (TComponent* c : GlobalComponents())
-        if (SameText(c->Name(), name)) return c;
+        if (rtl::SameText(c->Name(), name)) return c;
     return nullptr;
 }
 
@@ -203,7 +187,7 @@ extern const TEmbeddedResource EmbeddedResources[];
 
 std::string_view GetResource(const std::string& name) {
     for (const TEmbeddedResource* r = EmbeddedResources; r->Name != nullptr; ++r)
-        if (SameText(r->Name, name)) return std::string_view(r->Data, r->Size);
+        if (rtl::SameText(r->Name, name)) return std::string_view(r->Data, r->Size);
     throw EResNotFound(rtl::Format("Resource %s not found", name.c_str()));
 }
 
@@ -377,7 +361,7 @@ private:
     }
 
     bool IsSymbol(char c) const { return FTok.Type == TTok::Symbol && FTok.Text[0] == c; }
-    bool IsKeyword(const char* word) const { return FTok.Type == TTok::Ident && SameText(FTok.Text, word); }
+    bool IsKeyword(const char* word) const { return FTok.Type == TTok::Ident && rtl::SameText(FTok.Text, word); }
 
     void Expect(char c) {
         if (!IsSymbol(c)) Fail(rtl::Format("'%c' expected", c));
@@ -403,7 +387,7 @@ private:
 
         TComponent* component;
         if (enclosing == nullptr) {
-            if (!SameText(className, FRoot->ClassName()))
+            if (!rtl::SameText(className, FRoot->ClassName()))
                 Fail("Resource is for class " + className + ", not " + FRoot->ClassName(), line);
             component = FRoot;
             FRoot->SetName(name);
@@ -426,7 +410,7 @@ private:
         const TClassInfo* info = FindClassInfo(className);
         if (info == nullptr) Fail("Class " + className + " not found", line);
         if (!info->Create) Fail("Cannot create an instance of the abstract class " + className, line);
-        if (FRoot->FindComponent(name) != nullptr || SameText(name, FRoot->Name()))
+        if (FRoot->FindComponent(name) != nullptr || rtl::SameText(name, FRoot->Name()))
             Fail("A component named " + name + " already exists", line);
         // The component's own errors (a library it needs, say) leave as raised.
         TComponent* c = info->Create(FRoot);
@@ -559,14 +543,14 @@ private:
     TComponent* FindTarget(const std::string& target) const {
         std::size_t dot = target.find('.');
         if (dot == std::string::npos) {
-            if (SameText(target, FRoot->Name())) return FRoot;
+            if (rtl::SameText(target, FRoot->Name())) return FRoot;
             if (TComponent* c = FRoot->FindComponent(target)) return c;
             return FindGlobalComponent(target);
         }
         std::string module = target.substr(0, dot);
         std::string rest = target.substr(dot + 1);
         if (rest.find('.') != std::string::npos) return nullptr;
-        TComponent* owner = SameText(module, FRoot->Name()) ? FRoot : FindGlobalComponent(module);
+        TComponent* owner = rtl::SameText(module, FRoot->Name()) ? FRoot : FindGlobalComponent(module);
         return owner == nullptr ? nullptr : owner->FindComponent(rest);
     }
 

@@ -88,7 +88,7 @@ int TRichEditStrings::Count() {
 std::string TRichEditStrings::Get(int index) {
     FEdit.EnsureDisplayLines();
     if (index < 0 || index >= static_cast<int>(FEdit.FDisplayLines.size()))
-        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", index));
+        rtl::ListIndexError(index);
     const auto& line = FEdit.FDisplayLines[static_cast<std::size_t>(index)];
     const QTextBlock block = FEdit.View()->document()->findBlockByNumber(line.Block);
     return FromQt(block.text().mid(line.Start, line.Length));

@@ -9,25 +9,13 @@
 #include "forms/UWynikF.h"
 #include "platform/db/DB.h"
 #include "platform/ib/IBCustomDataSet.h"
+#include "platform/rtl/Finally.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 
 using rtl::Format;
 
 namespace {
-
-// Runs its action when the scope ends, on every path.
-template <class F>
-class TFinally {
-public:
-    explicit TFinally(F f) : FAction(std::move(f)) {}
-    ~TFinally() { FAction(); }
-    TFinally(const TFinally&) = delete;
-    TFinally& operator=(const TFinally&) = delete;
-
-private:
-    F FAction;
-};
 
 void* ToItem(int32_t value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); }
 int32_t FromItem(void* item) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(item)); }
@@ -340,7 +328,7 @@ void TDMBase::BuildReport() {
     std::unique_ptr<TDataF> DataF(new TDataF(nullptr));
     std::unique_ptr<TWynikF> WynikF(new TWynikF(nullptr));
     std::unique_ptr<TIntegerList> List(new TIntegerList);
-    TFinally release([&] {
+    rtl::TFinally release([&] {
         DataF.reset();
         List.reset();
         WynikF.reset();
@@ -353,7 +341,7 @@ void TDMBase::BuildReport() {
     {
         const ui::TCursor Save = ui::Screen()->Cursor();
         ui::Screen()->SetCursor(ui::crHourGlass);
-        TFinally restore([&] { ui::Screen()->SetCursor(Save); });
+        rtl::TFinally restore([&] { ui::Screen()->SetCursor(Save); });
         WynikF->FRok = DataF->ERok->Text();
         WynikF->FKwartal = DataF->CBKwartal->Text();
         AddedSection(DataF.get(), WynikF.get(), List.get());

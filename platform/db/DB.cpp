@@ -10,18 +10,7 @@ namespace db {
 
 namespace {
 
-bool SameName(const std::string& a, const std::string& b) noexcept {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-               return up(x) == up(y);
-           });
-}
-
 [[noreturn]] void InvalidConversion() { throw rtl::EDatabaseError("Invalid data conversion"); }
-
-[[noreturn]] void IndexError(int index) {
-    throw rtl::EListError(rtl::Format("List index out of bounds (%d)", index));
-}
 
 const int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000};
 
@@ -150,13 +139,13 @@ std::string ValueAsString(const TFieldData& v) {
 // ---- field definitions ------------------------------------------------------------------
 
 const TFieldDef& TFieldDefs::Items(int index) const {
-    if (index < 0 || index >= Count()) IndexError(index);
+    if (index < 0 || index >= Count()) rtl::ListIndexError(index);
     return FItems[static_cast<std::size_t>(index)];
 }
 
 int TFieldDefs::IndexOf(const std::string& name) const noexcept {
     for (std::size_t i = 0; i < FItems.size(); ++i)
-        if (SameName(FItems[i].Name, name)) return static_cast<int>(i);
+        if (rtl::SameText(FItems[i].Name, name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -271,13 +260,13 @@ DEFINE_COMPONENT_CLASS(TMemoField, TField, b) {
 }
 
 TField* TFields::operator[](int index) const {
-    if (index < 0 || index >= Count()) IndexError(index);
+    if (index < 0 || index >= Count()) rtl::ListIndexError(index);
     return FItems[static_cast<std::size_t>(index)];
 }
 
 TField* TFields::FindField(const std::string& name) const noexcept {
     for (TField* f : FItems)
-        if (SameName(f->FieldName(), name)) return f;
+        if (rtl::SameText(f->FieldName(), name)) return f;
     return nullptr;
 }
 

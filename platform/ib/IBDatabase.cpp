@@ -20,11 +20,7 @@ std::string Trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
-std::string LowerCase(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using rtl::LowerCase;
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
@@ -181,7 +177,7 @@ void TIBDatabase::Loaded() {
 
 TIBTransaction* TIBDatabase::Transactions(int index) const {
     if (index < 0 || index >= TransactionCount())
-        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", index));
+        rtl::ListIndexError(index);
     return FTransactions[static_cast<std::size_t>(index)];
 }
 

@@ -144,7 +144,7 @@ void TIBSQL::CloseQuietly() noexcept {
 
 const TIBXSQLVAR& TIBSQL::Fields(int Index) const {
     if (Index < 0 || Index >= static_cast<int>(FColumns.size()))
-        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", Index));
+        rtl::ListIndexError(Index);
     return FColumns[static_cast<std::size_t>(Index)];
 }
 

@@ -21,11 +21,8 @@ bool IsName(char c) noexcept {
 
 std::string UpperTrimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
-    std::string result =
-        first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(' ') - first + 1);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
+    return rtl::UpperCase(first == std::string::npos ? std::string()
+                                                     : s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
 int Align8(int n) noexcept { return (n + 7) & ~7; }

@@ -7,13 +7,7 @@
 
 namespace rtl {
 
-namespace {
-
-[[noreturn]] void ListIndexError(int index) {
-    throw EListError(Format("List index out of bounds (%d)", index));
-}
-
-}  // namespace
+void ListIndexError(int index) { throw EListError(Format("List index out of bounds (%d)", index)); }
 
 // ---------------------------------------------------------------- TList
 

@@ -9,6 +9,10 @@ namespace rtl {
 
 using TListSortCompare = int (*)(void* item1, void* item2);
 
+// Raises EListError "List index out of bounds (%d)", the error of every
+// indexed list of the platform.
+[[noreturn]] void ListIndexError(int index);
+
 // Index errors raise EListError "List index out of bounds (%d)".
 class TList {
 public:

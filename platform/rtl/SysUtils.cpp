@@ -39,6 +39,32 @@ std::string Format(const char* fmt, ...) {
     return result;
 }
 
+// ---------------------------------------------------------------- letter case
+
+namespace {
+
+constexpr char AsciiUpper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char AsciiLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool SameText(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
+std::string UpperCase(std::string s) {
+    for (char& c : s) c = AsciiUpper(c);
+    return s;
+}
+
+std::string LowerCase(std::string s) {
+    for (char& c : s) c = AsciiLower(c);
+    return s;
+}
+
 // ---------------------------------------------------------------- integers
 
 namespace {

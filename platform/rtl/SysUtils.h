@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace rtl {
 
@@ -51,6 +52,12 @@ public:
 
 // printf-style formatting of the system's messages (%s, %d and widths).
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Letter case of the ASCII letters only: every other byte, a Windows-1250
+// letter too, stays as it is, whatever the locale.
+bool SameText(std::string_view a, std::string_view b) noexcept;
+std::string UpperCase(std::string s);
+std::string LowerCase(std::string s);
 
 // Text to a 32-bit integer: leading blanks, then a signed decimal or a
 // "$", "x", "X", "0x", "0X" hexadecimal pattern, nothing after it.

@@ -19,7 +19,7 @@ TActionList::~TActionList() {
 
 TAction* TActionList::Actions(int index) const {
     if (index < 0 || index >= ActionCount())
-        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", index));
+        rtl::ListIndexError(index);
     return FActions[static_cast<std::size_t>(index)];
 }
 

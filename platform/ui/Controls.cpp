@@ -188,7 +188,7 @@ TWinControl::~TWinControl() {
 
 TControl* TWinControl::Controls(int index) const {
     if (index < 0 || index >= ControlCount())
-        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", index));
+        rtl::ListIndexError(index);
     return FControls[static_cast<std::size_t>(index)];
 }
 

@@ -19,6 +19,7 @@
 #include <QTranslator>
 
 #include "platform/rtl/CLocale.h"
+#include "platform/rtl/Finally.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Display.h"
 
@@ -315,14 +316,11 @@ int TCustomForm::ShowModal() {
 
     QEventLoop loop;
     FModalLoop = &loop;
-    struct TEndModal {
-        TCustomForm* Form;
-        ~TEndModal() {
-            Form->FModalLoop = nullptr;
-            Form->Window()->hide();
-            Form->SetVisibleFlag(false);
-        }
-    } end{this};
+    rtl::TFinally end([this] {
+        FModalLoop = nullptr;
+        Window()->hide();
+        SetVisibleFlag(false);
+    });
     if (FModalResult == mrNone) loop.exec(QEventLoop::DialogExec);
     if (FModalResult == mrNone) FModalResult = mrCancel;
     return FModalResult;

@@ -26,7 +26,7 @@ void TImageList::Reload() {
 }
 
 const QImage& TImageList::Picture(int index) const {
-    if (index < 0 || index >= Count()) throw rtl::EListError(rtl::Format("List index out of bounds (%d)", index));
+    if (index < 0 || index >= Count()) rtl::ListIndexError(index);
     return FImages[static_cast<std::size_t>(index)];
 }
 

@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Finally.h"
 #include "platform/ui/PrintJob.h"
 
 namespace ui {
@@ -87,7 +88,7 @@ int TRichEditStrings::Count() {
 std::string TRichEditStrings::Get(int index) {
     FEdit.EnsureDisplayLines();
     if (index < 0 || index >= static_cast<int>(FEdit.FDisplayLines.size()))
-        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", index));
+        rtl::ListIndexError(index);
     const auto& line = FEdit.FDisplayLines[static_cast<std::size_t>(index)];
     const QTextBlock block = FEdit.View()->document()->findBlockByNumber(line.Block);
     return FromQt(block.text().mid(line.Start, line.Length));
@@ -215,17 +216,14 @@ void TRxRichEdit::EnsureDisplayLines() {
     // A hidden view only guesses whether it needs its scroll bar; shown
     // (though not on the screen) it lays its text out as the user will see it.
     QWidget* window = view->window();
-    struct TShownForLayout {
-        QWidget* Window;
-        bool WasHidden;
-        bool HadAttribute;
-        ~TShownForLayout() {
-            if (!WasHidden) return;
-            Window->hide();
-            Window->setAttribute(Qt::WA_DontShowOnScreen, HadAttribute);
-        }
-    } shown{window, !window->isVisible(), window->testAttribute(Qt::WA_DontShowOnScreen)};
-    if (shown.WasHidden) {
+    const bool wasHidden = !window->isVisible();
+    const bool hadAttribute = window->testAttribute(Qt::WA_DontShowOnScreen);
+    rtl::TFinally hideAgain([=] {
+        if (!wasHidden) return;
+        window->hide();
+        window->setAttribute(Qt::WA_DontShowOnScreen, hadAttribute);
+    });
+    if (wasHidden) {
         window->setAttribute(Qt::WA_DontShowOnScreen, true);
         window->show();
     }
@@ -257,10 +255,7 @@ void TRxRichEdit::Print(const std::string& title) {
     const QPrinterInfo printerInfo = QPrinterInfo::defaultPrinter();
     if (printerInfo.isNull()) throw rtl::Exception("There is no default printer currently selected");
     FPrinting = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{FPrinting};
+    rtl::TFinally done([this] { FPrinting = false; });
 
     FlushPending();
     // The text of this moment: the view takes edits while the pages are

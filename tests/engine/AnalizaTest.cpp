@@ -204,36 +204,19 @@ std::set<QString> Labels(const QStringList& report, int section) {
     return labels;
 }
 
-// Quarter IV of 2024 removes nothing: that section ends with its separator.
-TEST(AnalizaTest, QuarterReportsLineByLine) {
-    const struct {
-        int Index;
-        const char* Expected;
-    } cases[] = {{1, "2024-II.txt"}, {3, "2024-IV.txt"}};
-    for (const auto& c : cases) {
-        TScript script;
-        script.Year = "2024";
-        script.QuarterIndex = c.Index;
-        EXPECT_EQ(RunReport(script), "") << c.Expected;
-        EXPECT_TRUE(script.WindowShown) << c.Expected;
-        EXPECT_FALSE(script.CursorOverriddenWhenShown) << c.Expected;
-        EXPECT_TRUE(script.Boxes.empty()) << c.Expected;
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.Expected;
-        ExpectLines(script.Report, c.Expected);
-    }
-}
-
-// Quarters I and IV have open bounds; OK on the quarter as the dialog shows
+// Quarters I and IV have open bounds; quarter IV of 2024 removes nothing, so
+// that section ends with its separator; OK on the quarter as the dialog shows
 // it is quarter I's report.
 TEST(AnalizaTest, EachQuarterListsItsOwnBuildings) {
     struct {
         int Index;
-        std::set<QString> Added, Removed;
-        const char* Text;  // the whole report, when given
+        std::set<QString> Added, Removed;  // checked when no text is given
+        const char* Text;                  // the whole report, when given
     } cases[] = {
         {0, {"10-1"}, {"12-1"}, nullptr},
-        {2, {"9-1"}, {}, "2024-III.txt"},
-        {3, {"11-1"}, {}, nullptr},
+        {1, {}, {}, "2024-II.txt"},
+        {2, {}, {}, "2024-III.txt"},
+        {3, {}, {}, "2024-IV.txt"},
         {kAsShown, {"10-1"}, {"12-1"}, nullptr},
     };
     for (const auto& c : cases) {
@@ -242,9 +225,15 @@ TEST(AnalizaTest, EachQuarterListsItsOwnBuildings) {
         script.QuarterIndex = c.Index;
         EXPECT_EQ(RunReport(script), "") << c.Index;
         ASSERT_TRUE(script.WindowShown) << c.Index;
-        EXPECT_EQ(Labels(script.Report, 0), c.Added) << c.Index;
-        EXPECT_EQ(Labels(script.Report, 1), c.Removed) << c.Index;
-        if (c.Text != nullptr) ExpectLines(script.Report, c.Text);
+        EXPECT_FALSE(script.CursorOverriddenWhenShown) << c.Index;
+        EXPECT_TRUE(script.Boxes.empty()) << c.Index;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.Index;
+        if (c.Text != nullptr) {
+            ExpectLines(script.Report, c.Text);
+        } else {
+            EXPECT_EQ(Labels(script.Report, 0), c.Added) << c.Index;
+            EXPECT_EQ(Labels(script.Report, 1), c.Removed) << c.Index;
+        }
     }
 }
 

@@ -329,18 +329,7 @@ TEST(DataF, TheLayoutGivesCaptionsPlacesAndSettings) {
         EXPECT_EQ(c->geometry(), p.geometry) << p.name;
         EXPECT_EQ(c->parentWidget()->objectName().toStdString(), p.parent) << p.name;
     }
-    // Every component stands where its own layout puts it; a label keeps its
-    // place and takes its caption's size.
-    const auto stored = testing_forms::LayoutPlaces("UDataF.dfm");
-    EXPECT_EQ(stored.size(), std::size(places));
-    for (const auto& p : stored) {
-        if (QWidget* c = Child<QWidget>(w, p.Name.c_str())) {
-            if (p.SizesItself)
-                EXPECT_EQ(c->pos(), p.Geometry.topLeft()) << p.Name;
-            else
-                EXPECT_EQ(c->geometry(), p.Geometry) << p.Name;
-        }
-    }
+    testing_forms::ExpectLayoutPlaces(w, "UDataF.dfm", std::size(places));
     EXPECT_EQ(Child<QLabel>(w, "Label2")->text().toStdString(),
               "Zestawienie budynków  i lokali utworzonych \noraz usunietych w określonym kwartale:");
     EXPECT_EQ(Child<QLabel>(w, "Label1")->text().toStdString(), "Rok:");

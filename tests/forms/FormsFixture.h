@@ -2,7 +2,10 @@
 // the places of a form's components as its layout stores them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QRect>
+#include <QWidget>
 
 #include <map>
 #include <memory>
@@ -81,6 +84,24 @@ inline std::vector<TLayoutPlace> LayoutPlaces(const std::string& resource) {
         }
     }
     return places;
+}
+
+// Every component of the layout stands where the layout puts it; a label
+// keeps its place and takes its caption's size. COUNT is how many the
+// layout places.
+inline void ExpectLayoutPlaces(QWidget* form, const std::string& resource, std::size_t count) {
+    const auto stored = LayoutPlaces(resource);
+    EXPECT_EQ(stored.size(), count) << resource;
+    for (const auto& p : stored) {
+        const QWidget* c = form->findChild<QWidget*>(QString::fromStdString(p.Name));
+        if (c == nullptr) {
+            ADD_FAILURE() << p.Name << " of " << resource << " has no widget";
+        } else if (p.SizesItself) {
+            EXPECT_EQ(c->pos(), p.Geometry.topLeft()) << p.Name;
+        } else {
+            EXPECT_EQ(c->geometry(), p.Geometry) << p.Name;
+        }
+    }
 }
 
 }  // namespace testing_forms

@@ -606,17 +606,7 @@ TEST(WynikF, TheLayoutGivesCaptionsPlacesAndSettings) {
                              {"SpeedButton1", {32, 12, 23, 22}}, {"SpeedButton2", {68, 12, 23, 22}},
                              {"BitBtn1", {357, 8, 75, 25}}};
     for (const TPlace& p : places) EXPECT_EQ(Child<QWidget>(win, p.name)->geometry(), p.geometry) << p.name;
-    // Every component stands where its own layout puts it.
-    const auto stored = testing_forms::LayoutPlaces("UWynikF.dfm");
-    EXPECT_EQ(stored.size(), std::size(places));
-    for (const auto& p : stored) {
-        if (QWidget* c = Child<QWidget>(win, p.Name.c_str())) {
-            if (p.SizesItself)
-                EXPECT_EQ(c->pos(), p.Geometry.topLeft()) << p.Name;
-            else
-                EXPECT_EQ(c->geometry(), p.Geometry) << p.Name;
-        }
-    }
+    testing_forms::ExpectLayoutPlaces(win, "UWynikF.dfm", std::size(places));
 
     // The button bar keeps its height, the buttons their place.
     w->SetClientWidth(1000);

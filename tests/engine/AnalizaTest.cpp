@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Vemtrix.h"
+#include "common/Env.h"
 #include "platform/ib/IB.h"
 #include "platform/ib/IBDatabase.h"
 #include "platform/ib/IBSQL.h"
@@ -34,14 +35,7 @@
 
 namespace {
 
-const char* Env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') {
-        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
-        return "";
-    }
-    return v;
-}
+using testing_support::Env;
 
 struct TLibrary {
     void* Handle = nullptr;
@@ -63,7 +57,7 @@ const TLibrary& Library() {
         setenv("LC_ALL", "pl_PL.UTF-8", 1);
         App();
         TLibrary l;
-        l.Handle = dlopen(Env("VEMTRIX_LIBRARY"), RTLD_NOW | RTLD_LOCAL);
+        l.Handle = dlopen(Env("VEMTRIX_LIBRARY").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (l.Handle == nullptr) {
             ADD_FAILURE() << dlerror();
             return l;
@@ -500,7 +494,7 @@ TEST(AnalizaServerTest, PolishLettersInThePasswordAndTheFileName) {
         EXPECT_TRUE(script.Boxes.empty());
     }
     {
-        const std::string copy = std::string(Env("VEMTRIX_TEST_DIR")) + "/rejestr-\xB3\xF3" "d\x9F.fdb";
+        const std::string copy = Env("VEMTRIX_TEST_DIR") + "/rejestr-\xB3\xF3" "d\x9F.fdb";
         const std::string copyUtf8 = rtl::Cp1250ToUtf8(copy);
         ASSERT_EQ(std::system(("cp '" + ReportDatabase() + "' '" + copyUtf8 + "'").c_str()), 0);
         TScript script;

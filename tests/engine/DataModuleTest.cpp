@@ -25,15 +25,12 @@
 #include "platform/ib/IBSQL.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
+#include "common/Env.h"
 #include "ui/ModalDriver.h"
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
-    return v != nullptr ? v : "";
-}
+using testing_support::Env;
 
 std::unique_ptr<TDMBase> Connected() {
     auto dm = std::make_unique<TDMBase>(nullptr);

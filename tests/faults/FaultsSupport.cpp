@@ -37,15 +37,6 @@ extern char** environ;
 
 namespace faults {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') {
-        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
-        return "";
-    }
-    return v;
-}
-
 namespace {
 
 QApplication& App() {

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "Vemtrix.h"
+#include "common/Env.h"
 
 class QWidget;
 
 namespace faults {
 
-// The variable's value; a test failure when it is not set.
-std::string Env(const char* name);
+using testing_support::Env;
 
 // Loaded once, with Polish regional settings; nullptr when it can't be.
 TAnalizaProc Analiza();

@@ -82,15 +82,6 @@ private:
 
 }  // namespace
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') {
-        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
-        return std::string();
-    }
-    return v;
-}
-
 std::string RunReport(TRun& run, const std::string& database, const std::string& user,
                       const std::string& password) {
     const TAnalizaProc analiza = Analiza();

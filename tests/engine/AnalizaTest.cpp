@@ -28,6 +28,7 @@
 
 #include "Vemtrix.h"
 #include "common/Env.h"
+#include "common/ModalDriver.h"
 #include "platform/ib/IB.h"
 #include "platform/ib/IBDatabase.h"
 #include "platform/ib/IBSQL.h"
@@ -93,11 +94,7 @@ struct TScript {
     QStringList Report;
 };
 
-QWidget* Child(QWidget* w, const char* name) {
-    QWidget* c = w->findChild<QWidget*>(name);
-    if (c == nullptr) ADD_FAILURE() << "no widget " << name << " in " << w->objectName().toStdString();
-    return c;
-}
+using testing_support::Child;
 
 // Answers every modal widget that comes up, as the script says.
 class TDriver {
@@ -119,8 +116,8 @@ private:
         } else if (w->objectName() == "DataF") {
             FScript.DialogSeen = true;
             FHandled = w;
-            auto* year = static_cast<QLineEdit*>(Child(w, "ERok"));
-            auto* quarter = static_cast<QComboBox*>(Child(w, "CBKwartal"));
+            auto* year = Child<QLineEdit>(w, "ERok");
+            auto* quarter = Child<QComboBox>(w, "CBKwartal");
             if (year == nullptr || quarter == nullptr) return;
             QTest::keyClicks(year, FScript.Year);
             if (FScript.QuarterIndex >= 0) {
@@ -129,18 +126,18 @@ private:
                 quarter->lineEdit()->selectAll();
                 QTest::keyClicks(quarter->lineEdit(), FScript.TypedQuarter);
             }
-            auto* button = static_cast<QAbstractButton*>(Child(w, FScript.Cancel ? "BAnuluj" : "BOK"));
+            auto* button = Child<QAbstractButton>(w, FScript.Cancel ? "BAnuluj" : "BOK");
             if (button != nullptr) button->click();
         } else if (w->objectName() == "WynikF") {
             FHandled = w;
             FScript.WindowShown = true;
             FScript.CursorOverriddenWhenShown = QApplication::overrideCursor() != nullptr;
-            auto* view = static_cast<QPlainTextEdit*>(Child(w, "RichEdit"));
+            auto* view = Child<QPlainTextEdit>(w, "RichEdit");
             if (view != nullptr) {
                 FScript.Report = view->toPlainText().split('\n');
                 if (!FScript.Report.isEmpty() && FScript.Report.back().isEmpty()) FScript.Report.pop_back();
             }
-            static_cast<QAbstractButton*>(Child(w, "BitBtn1"))->click();
+            Child<QAbstractButton>(w, "BitBtn1")->click();
         }
     }
 

@@ -37,7 +37,7 @@ QStringList Expected() {
 }
 
 TEST(BadInputTest, RefusedYearTextsShowTheBoxAndKeepTheDialogAsItWas) {
-    TWatchdog watchdog(60, "BadInputTest.RefusedYearTexts");
+    TAbortingWatchdog watchdog(60, "BadInputTest.RefusedYearTexts");
     const QString cases[] = {
         QString(100000, '9'),
         "\t2024",
@@ -71,7 +71,7 @@ TEST(BadInputTest, RefusedYearTextsShowTheBoxAndKeepTheDialogAsItWas) {
 // Leading blanks and zeros are part of an accepted number: the report is the
 // year's, and its headings carry the text as typed.
 TEST(BadInputTest, LongAcceptedYearTextsReachTheHeadingsWhole) {
-    TWatchdog watchdog(60, "BadInputTest.LongAcceptedYearTexts");
+    TAbortingWatchdog watchdog(60, "BadInputTest.LongAcceptedYearTexts");
     for (const QString& year : {QString(99996, ' ') + "2024", QString(99996, '0') + "2024"}) {
         SCOPED_TRACE("year of " + std::to_string(year.size()) + " characters starting with '" +
                      year.left(1).toStdString() + "'");
@@ -92,7 +92,7 @@ TEST(BadInputTest, LongAcceptedYearTextsReachTheHeadingsWhole) {
 // A typed quarter selects no item, so the query lacks its year parameter; a
 // character the system's code page lacks is named as soon as the text is read.
 TEST(BadInputTest, TypedQuarterTextsEndTheRunWithAClearError) {
-    TWatchdog watchdog(60, "BadInputTest.TypedQuarterTexts");
+    TAbortingWatchdog watchdog(60, "BadInputTest.TypedQuarterTexts");
     const struct {
         QString Quarter;
         std::string Error;
@@ -142,7 +142,7 @@ private:
 };
 
 TEST(BadInputTest, ConnectionArgumentsGiveTheConnectionBoxOrConnectWhole) {
-    TWatchdog watchdog(90, "BadInputTest.ConnectionArguments");
+    TAbortingWatchdog watchdog(90, "BadInputTest.ConnectionArguments");
     TTestServer& server = TTestServer::Get();
     ASSERT_TRUE(server.Ready()) << server.Error();
     ASSERT_TRUE(server.Start());

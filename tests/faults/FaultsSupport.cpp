@@ -191,26 +191,6 @@ std::vector<std::string> OpenDescriptors() {
     return out;
 }
 
-TWatchdog::TWatchdog(int seconds, std::string what) {
-    FThread = std::thread([this, seconds, what = std::move(what)] {
-        std::unique_lock<std::mutex> lock(FMutex);
-        if (FDone.wait_for(lock, std::chrono::seconds(seconds), [this] { return FFinished; })) return;
-        std::fprintf(stderr, "\n*** %s: still running after %d s, a hang; ending the test program\n", what.c_str(),
-                     seconds);
-        std::fflush(stderr);
-        std::abort();
-    });
-}
-
-TWatchdog::~TWatchdog() {
-    {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FFinished = true;
-    }
-    FDone.notify_all();
-    FThread.join();
-}
-
 // ---- a server of the tests' own -----------------------------------------------------------------
 
 namespace {

@@ -65,7 +65,7 @@ protected:
 // Killed at the n-th request the client sends after OK: the first is the
 // building query's; a whole report sends about 85 before its window shows.
 TEST_F(ServerStoppedTest, MidReportTheErrorLeavesAnalizaAndTheNextRunWorks) {
-    TWatchdog watchdog(90, "ServerStoppedTest.MidReport");
+    TAbortingWatchdog watchdog(90, "ServerStoppedTest.MidReport");
     ExpectAWholeReport(Server().Database());
     const std::vector<std::string> sockets = Sockets();
     for (int request : {1, 30, 60, 80}) {
@@ -95,7 +95,7 @@ TEST_F(ServerStoppedTest, MidReportTheErrorLeavesAnalizaAndTheNextRunWorks) {
 // The connection is gone by the time the data module is freed: freeing
 // raises nothing, so Analiza returns as after any cancel or shown report.
 TEST_F(ServerStoppedTest, ConnectionLostBeforeFreeingEndsTheRunNormally) {
-    TWatchdog watchdog(60, "ServerStoppedTest.ConnectionLostBeforeFreeing");
+    TAbortingWatchdog watchdog(60, "ServerStoppedTest.ConnectionLostBeforeFreeing");
     ExpectAWholeReport(Server().Database());
     const std::vector<std::string> sockets = Sockets();
     enum TWhen { AtDialogThenCancel, AtWindowThenOK, AtWindowThenCloseBox };

@@ -22,9 +22,9 @@
 #include "forms/FormsFixture.h"
 #include "forms/UWynikF.h"
 #include "platform/rtl/CodePage.h"
-#include "ui/ModalDriver.h"
+#include "common/ModalDriver.h"
 
-using namespace testing_ui;
+using namespace testing_support;
 
 namespace {
 

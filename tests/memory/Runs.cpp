@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "Vemtrix.h"
+#include "common/ModalDriver.h"
 
 namespace memtest {
 
@@ -36,12 +37,7 @@ TAnalizaProc Analiza() {
     return analiza;
 }
 
-template <class T>
-T* Child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (c == nullptr) ADD_FAILURE() << "no " << name << " in " << w->objectName().toStdString();
-    return c;
-}
+using testing_support::Child;
 
 // Answers each modal window once, as the run says.
 class TDriver {

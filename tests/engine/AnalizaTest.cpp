@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Vemtrix.h"
+#include "common/Child.h"
 #include "common/Env.h"
 #include "common/ModalDriver.h"
 #include "platform/ib/IB.h"
@@ -37,6 +38,9 @@
 namespace {
 
 using testing_support::Env;
+using testing_support::TChild;
+using testing_support::ThisProgram;
+using testing_support::WithFileHidden;
 
 struct TLibrary {
     void* Handle = nullptr;
@@ -548,17 +552,11 @@ TEST(AnalizaNoClientTest, CreatingTheDataModuleLetsTheClientErrorOutAsRaised) {
 TEST(AnalizaNoClientTest, ClientLibraryMissing) {
     if (std::getenv(kHiddenClient) != nullptr) GTEST_SKIP() << "the child itself";
     if (geteuid() != 0) GTEST_SKIP() << "hiding a system library needs a mount namespace, which needs root";
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = 0;
     const std::string library = "/usr/lib/x86_64-linux-gnu/libfbclient.so.2";
-    const std::string command = std::string("unshare -m sh -c 'mount --bind /dev/null ") + library + " && " +
-                                kHiddenClient + "=1 exec \"$0\" --gtest_filter=AnalizaNoClientTest.Creating*' '" +
-                                self + "' > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
+    TChild child(WithFileHidden(library, ThisProgram("AnalizaNoClientTest.Creating*")), {{kHiddenClient, "1"}});
+    const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's test failed: run it by hand with " << command;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's test failed:\n" << child.Output();
 }
 
 }  // namespace

@@ -30,17 +30,17 @@
 #include <vector>
 
 #include "Vemtrix.h"
+#include "common/Child.h"
 #include "faults/FaultsSupport.h"
-#include "guest/Child.h"
 
 namespace {
 
 using faults::Env;
-using guest::ReadLine;
-using guest::SelfPath;
-using guest::StatusText;
-using guest::TChild;
-using guest::TEnvChange;
+using testing_support::ReadLine;
+using testing_support::StatusText;
+using testing_support::TChild;
+using testing_support::TEnvChange;
+using testing_support::ThisProgram;
 
 struct TLibrary {
     TGetTypeNameProc GetTypeName = nullptr;
@@ -67,7 +67,7 @@ bool ClientLoaded() { return dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD) 
 // One GuestChild test in a child of its own, with the host of `mode`.
 void ExpectChildPasses(const char* test, const char* mode, std::vector<TEnvChange> changes = {}) {
     changes.push_back({"VEMTRIX_GUEST_CHILD", mode});
-    TChild child({SelfPath(), std::string("--gtest_filter=GuestChild.") + test}, changes);
+    TChild child(ThisProgram(std::string("GuestChild.") + test), changes);
     const int status = child.Wait(240);
     EXPECT_FALSE(child.Hung()) << "GuestChild." << test << " (" << mode << ") hung:\n" << child.Output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
@@ -378,7 +378,7 @@ TEST(GuestTest, TheHostProgramEndsOnSigintAndSigtermAtEveryStage) {
                      {"ISC_PASSWORD", Env("VEMTRIX_TEST_PASSWORD")},
                      // The preloaded user comes before the sanitizers' run-time.
                      {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"}},
-                    {stage[1], go[0]});
+                    {.Inherited = {stage[1], go[0]}});
         close(stage[1]);
         close(go[0]);
         const std::string wanted = std::string(c.Stage) == "window" ? "window" : "dialog";

@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -29,6 +28,7 @@
 #include "Vemtrix.h"
 #include "common/Child.h"
 #include "common/Env.h"
+#include "common/Expected.h"
 #include "common/ModalDriver.h"
 #include "platform/ib/IB.h"
 #include "platform/ib/IBDatabase.h"
@@ -171,17 +171,9 @@ std::string RunReport(TScript& script, std::string* errorClass = nullptr) {
     return RunReport(script, db.c_str(), user.c_str(), "unused", errorClass);
 }
 
-QStringList Expected(const char* name) {
-    QFile f(QString(VEMTRIX_SOURCE_DIR "/tests/engine/expected/") + name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    return lines;
-}
-
 // The report, line by line, as the expected text has it.
 void ExpectLines(const QStringList& report, const char* name) {
-    const QStringList expected = Expected(name);
+    const QStringList expected = testing_support::ExpectedLines(name);
     ASSERT_EQ(report.size(), expected.size()) << name << ":\n" << report.join('\n').toStdString();
     for (qsizetype i = 0; i < expected.size(); ++i)
         EXPECT_EQ(report[i].toStdString(), expected[i].toStdString()) << name << ", line " << i + 1;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Expected.h"
 #include "faults/FaultsSupport.h"
 
 using namespace faults;
@@ -27,14 +27,6 @@ const std::string kConnectionFailed =
 
 std::string ReportDatabase() { return Env("VEMTRIX_TEST_REPORT_FDB"); }
 std::string User() { return Env("VEMTRIX_TEST_USER"); }
-
-QStringList Expected() {
-    QFile f(VEMTRIX_SOURCE_DIR "/tests/engine/expected/2024-II.txt");
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    return lines;
-}
 
 TEST(BadInputTest, RefusedYearTextsShowTheBoxAndKeepTheDialogAsItWas) {
     TAbortingWatchdog watchdog(60, "BadInputTest.RefusedYearTexts");
@@ -75,7 +67,7 @@ TEST(BadInputTest, LongAcceptedYearTextsReachTheHeadingsWhole) {
     for (const QString& year : {QString(99996, ' ') + "2024", QString(99996, '0') + "2024"}) {
         SCOPED_TRACE("year of " + std::to_string(year.size()) + " characters starting with '" +
                      year.left(1).toStdString() + "'");
-        QStringList expected = Expected();
+        QStringList expected = testing_support::ExpectedLines("2024-II.txt");
         for (QString& line : expected)
             if (line.startsWith("Budynki ")) line.replace(" 2024 roku:", " " + year + " roku:");
         TRun run;

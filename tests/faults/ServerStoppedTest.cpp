@@ -3,24 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QWidget>
 
 #include <string>
 
+#include "common/Expected.h"
 #include "faults/FaultsSupport.h"
 
 using namespace faults;
 
 namespace {
-
-QStringList Expected() {
-    QFile f(VEMTRIX_SOURCE_DIR "/tests/engine/expected/2024-II.txt");
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    return lines;
-}
 
 // The sockets open in this process: a connection not released keeps its own.
 std::vector<std::string> Sockets() {
@@ -58,7 +50,7 @@ protected:
         EXPECT_EQ(RunAnaliza(run, database, User(), Password()), "");
         EXPECT_TRUE(run.Boxes.empty());
         EXPECT_FALSE(run.CursorOverriddenWhenShown);
-        EXPECT_EQ(run.Report, Expected());
+        EXPECT_EQ(run.Report, testing_support::ExpectedLines("2024-II.txt"));
     }
 };
 
@@ -131,7 +123,7 @@ TEST_F(ServerStoppedTest, ConnectionLostBeforeFreeingEndsTheRunNormally) {
         EXPECT_FALSE(Server().Running());
         EXPECT_EQ(run.WindowVisits, when == AtDialogThenCancel ? 0 : 1);
         if (when != AtDialogThenCancel) {
-            EXPECT_EQ(run.Report, Expected());
+            EXPECT_EQ(run.Report, testing_support::ExpectedLines("2024-II.txt"));
         }
         EXPECT_TRUE(run.Boxes.empty());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);

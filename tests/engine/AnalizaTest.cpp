@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextStream>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -30,6 +29,7 @@
 #include "common/Env.h"
 #include "common/Expected.h"
 #include "common/ModalDriver.h"
+#include "common/ModalWatch.h"
 #include "platform/ib/IB.h"
 #include "platform/ib/IBDatabase.h"
 #include "platform/ib/IBSQL.h"
@@ -104,25 +104,22 @@ using testing_support::Child;
 class TDriver {
 public:
     explicit TDriver(TScript& script) : FScript(script) {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Step(); });
+        testing_support::AnswerNewModals(&FTimer, [this](QWidget* w) { return Step(w); }, false);
         FTimer.start(10);
     }
 
 private:
-    void Step() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w == nullptr || w == FHandled) return;
+    // Whether w is one of the widgets the script answers.
+    bool Step(QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             FScript.Boxes.push_back(box->text());
-            FHandled = w;
             if (FScript.OnBox) FScript.OnBox();
             box->button(QMessageBox::Ok)->click();
         } else if (w->objectName() == "DataF") {
             FScript.DialogSeen = true;
-            FHandled = w;
             auto* year = Child<QLineEdit>(w, "ERok");
             auto* quarter = Child<QComboBox>(w, "CBKwartal");
-            if (year == nullptr || quarter == nullptr) return;
+            if (year == nullptr || quarter == nullptr) return true;
             QTest::keyClicks(year, FScript.Year);
             if (FScript.QuarterIndex >= 0) {
                 quarter->setCurrentIndex(FScript.QuarterIndex);
@@ -133,7 +130,6 @@ private:
             auto* button = Child<QAbstractButton>(w, FScript.Cancel ? "BAnuluj" : "BOK");
             if (button != nullptr) button->click();
         } else if (w->objectName() == "WynikF") {
-            FHandled = w;
             FScript.WindowShown = true;
             FScript.CursorOverriddenWhenShown = QApplication::overrideCursor() != nullptr;
             auto* view = Child<QPlainTextEdit>(w, "RichEdit");
@@ -142,12 +138,14 @@ private:
                 if (!FScript.Report.isEmpty() && FScript.Report.back().isEmpty()) FScript.Report.pop_back();
             }
             Child<QAbstractButton>(w, "BitBtn1")->click();
+        } else {
+            return false;
         }
+        return true;
     }
 
     TScript& FScript;
     QTimer FTimer;
-    QPointer<QWidget> FHandled;
 };
 
 // Runs Analiza; the message of the error that left it, or "" when none did.

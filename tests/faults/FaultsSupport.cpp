@@ -1,5 +1,7 @@
 #include "faults/FaultsSupport.h"
 
+#include "common/ModalWatch.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -21,7 +23,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -70,15 +71,12 @@ namespace {
 class TDriver {
 public:
     explicit TDriver(TRun& run) : FRun(run) {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Step(); });
+        testing_support::AnswerNewModals(&FTimer, [this](QWidget* w) { return Step(w); }, true);
         FTimer.start(10);
     }
 
 private:
-    void Step() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w == nullptr || w == FLast || !w->isVisible()) return;
-        FLast = w;
+    bool Step(QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             FRun.Boxes.push_back(box->text().toStdString());
             box->button(QMessageBox::Ok)->click();
@@ -108,11 +106,11 @@ private:
                           << w->metaObject()->className() << ")";
             w->close();
         }
+        return true;
     }
 
     TRun& FRun;
     QTimer FTimer;
-    QPointer<QWidget> FLast;
 };
 
 }  // namespace

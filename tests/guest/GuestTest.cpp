@@ -17,7 +17,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 #include <charconv>
@@ -31,6 +30,7 @@
 
 #include "Vemtrix.h"
 #include "common/Child.h"
+#include "common/ModalWatch.h"
 #include "faults/FaultsSupport.h"
 
 namespace {
@@ -93,11 +93,8 @@ struct TScript {
 
 TScript* g_Script = nullptr;
 
-void UserStep() {
-    static QPointer<QWidget> last;
-    QWidget* w = QApplication::activeModalWidget();
-    if (g_Script == nullptr || w == nullptr || w == last || !w->isVisible()) return;
-    last = w;
+bool UserStep(QWidget* w) {
+    if (g_Script == nullptr) return false;
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
         g_Script->Boxes.push_back(box->text().toStdString());
         box->button(QMessageBox::Ok)->click();
@@ -111,11 +108,12 @@ void UserStep() {
         g_Script->WindowSeen = true;
         faults::Press(w, "BitBtn1");
     }
+    return true;
 }
 
 void StartUser() {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, &UserStep);
+    testing_support::AnswerNewModals(timer, &UserStep, true);
     timer->start(10);
 }
 

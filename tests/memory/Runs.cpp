@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
@@ -16,6 +15,7 @@
 
 #include "Vemtrix.h"
 #include "common/ModalDriver.h"
+#include "common/ModalWatch.h"
 
 namespace memtest {
 
@@ -43,15 +43,12 @@ using testing_support::Child;
 class TDriver {
 public:
     explicit TDriver(TRun& run) : FRun(run) {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Step(); });
+        testing_support::AnswerNewModals(&FTimer, [this](QWidget* w) { return Step(w); }, false);
         FTimer.start(5);
     }
 
 private:
-    void Step() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w == nullptr || w == FHandled) return;
-        FHandled = w;
+    bool Step(QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             FRun.Boxes.push_back(box->text().toStdString());
             box->button(QMessageBox::Ok)->click();
@@ -69,11 +66,11 @@ private:
             ADD_FAILURE() << "an unexpected window: " << w->objectName().toStdString();
             w->close();
         }
+        return true;
     }
 
     TRun& FRun;
     QTimer FTimer;
-    QPointer<QWidget> FHandled;
 };
 
 }  // namespace

@@ -8,11 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextStream>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -27,6 +25,11 @@
 #include <vector>
 
 #include "Vemtrix.h"
+#include "common/Child.h"
+#include "common/Env.h"
+#include "common/Expected.h"
+#include "common/ModalDriver.h"
+#include "common/ModalWatch.h"
 #include "platform/ib/IB.h"
 #include "platform/ib/IBDatabase.h"
 #include "platform/ib/IBSQL.h"
@@ -34,14 +37,10 @@
 
 namespace {
 
-const char* Env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') {
-        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
-        return "";
-    }
-    return v;
-}
+using testing_support::Env;
+using testing_support::TChild;
+using testing_support::ThisProgram;
+using testing_support::WithFileHidden;
 
 struct TLibrary {
     void* Handle = nullptr;
@@ -63,7 +62,7 @@ const TLibrary& Library() {
         setenv("LC_ALL", "pl_PL.UTF-8", 1);
         App();
         TLibrary l;
-        l.Handle = dlopen(Env("VEMTRIX_LIBRARY"), RTLD_NOW | RTLD_LOCAL);
+        l.Handle = dlopen(Env("VEMTRIX_LIBRARY").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (l.Handle == nullptr) {
             ADD_FAILURE() << dlerror();
             return l;
@@ -99,35 +98,28 @@ struct TScript {
     QStringList Report;
 };
 
-QWidget* Child(QWidget* w, const char* name) {
-    QWidget* c = w->findChild<QWidget*>(name);
-    if (c == nullptr) ADD_FAILURE() << "no widget " << name << " in " << w->objectName().toStdString();
-    return c;
-}
+using testing_support::Child;
 
 // Answers every modal widget that comes up, as the script says.
 class TDriver {
 public:
     explicit TDriver(TScript& script) : FScript(script) {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Step(); });
+        testing_support::AnswerNewModals(&FTimer, [this](QWidget* w) { return Step(w); }, false);
         FTimer.start(10);
     }
 
 private:
-    void Step() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w == nullptr || w == FHandled) return;
+    // Whether w is one of the widgets the script answers.
+    bool Step(QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             FScript.Boxes.push_back(box->text());
-            FHandled = w;
             if (FScript.OnBox) FScript.OnBox();
             box->button(QMessageBox::Ok)->click();
         } else if (w->objectName() == "DataF") {
             FScript.DialogSeen = true;
-            FHandled = w;
-            auto* year = static_cast<QLineEdit*>(Child(w, "ERok"));
-            auto* quarter = static_cast<QComboBox*>(Child(w, "CBKwartal"));
-            if (year == nullptr || quarter == nullptr) return;
+            auto* year = Child<QLineEdit>(w, "ERok");
+            auto* quarter = Child<QComboBox>(w, "CBKwartal");
+            if (year == nullptr || quarter == nullptr) return true;
             QTest::keyClicks(year, FScript.Year);
             if (FScript.QuarterIndex >= 0) {
                 quarter->setCurrentIndex(FScript.QuarterIndex);
@@ -135,24 +127,25 @@ private:
                 quarter->lineEdit()->selectAll();
                 QTest::keyClicks(quarter->lineEdit(), FScript.TypedQuarter);
             }
-            auto* button = static_cast<QAbstractButton*>(Child(w, FScript.Cancel ? "BAnuluj" : "BOK"));
+            auto* button = Child<QAbstractButton>(w, FScript.Cancel ? "BAnuluj" : "BOK");
             if (button != nullptr) button->click();
         } else if (w->objectName() == "WynikF") {
-            FHandled = w;
             FScript.WindowShown = true;
             FScript.CursorOverriddenWhenShown = QApplication::overrideCursor() != nullptr;
-            auto* view = static_cast<QPlainTextEdit*>(Child(w, "RichEdit"));
+            auto* view = Child<QPlainTextEdit>(w, "RichEdit");
             if (view != nullptr) {
                 FScript.Report = view->toPlainText().split('\n');
                 if (!FScript.Report.isEmpty() && FScript.Report.back().isEmpty()) FScript.Report.pop_back();
             }
-            static_cast<QAbstractButton*>(Child(w, "BitBtn1"))->click();
+            Child<QAbstractButton>(w, "BitBtn1")->click();
+        } else {
+            return false;
         }
+        return true;
     }
 
     TScript& FScript;
     QTimer FTimer;
-    QPointer<QWidget> FHandled;
 };
 
 // Runs Analiza; the message of the error that left it, or "" when none did.
@@ -176,17 +169,9 @@ std::string RunReport(TScript& script, std::string* errorClass = nullptr) {
     return RunReport(script, db.c_str(), user.c_str(), "unused", errorClass);
 }
 
-QStringList Expected(const char* name) {
-    QFile f(QString(VEMTRIX_SOURCE_DIR "/tests/engine/expected/") + name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    return lines;
-}
-
 // The report, line by line, as the expected text has it.
 void ExpectLines(const QStringList& report, const char* name) {
-    const QStringList expected = Expected(name);
+    const QStringList expected = testing_support::ExpectedLines(name);
     ASSERT_EQ(report.size(), expected.size()) << name << ":\n" << report.join('\n').toStdString();
     for (qsizetype i = 0; i < expected.size(); ++i)
         EXPECT_EQ(report[i].toStdString(), expected[i].toStdString()) << name << ", line " << i + 1;
@@ -489,7 +474,7 @@ TEST(AnalizaServerTest, PolishLettersInThePasswordAndTheFileName) {
         EXPECT_TRUE(script.Boxes.empty());
     }
     {
-        const std::string copy = std::string(Env("VEMTRIX_TEST_DIR")) + "/rejestr-\xB3\xF3" "d\x9F.fdb";
+        const std::string copy = Env("VEMTRIX_TEST_DIR") + "/rejestr-\xB3\xF3" "d\x9F.fdb";
         const std::string copyUtf8 = rtl::Cp1250ToUtf8(copy);
         ASSERT_EQ(std::system(("cp '" + ReportDatabase() + "' '" + copyUtf8 + "'").c_str()), 0);
         TScript script;
@@ -546,17 +531,11 @@ TEST(AnalizaNoClientTest, CreatingTheDataModuleLetsTheClientErrorOutAsRaised) {
 TEST(AnalizaNoClientTest, ClientLibraryMissing) {
     if (std::getenv(kHiddenClient) != nullptr) GTEST_SKIP() << "the child itself";
     if (geteuid() != 0) GTEST_SKIP() << "hiding a system library needs a mount namespace, which needs root";
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = 0;
     const std::string library = "/usr/lib/x86_64-linux-gnu/libfbclient.so.2";
-    const std::string command = std::string("unshare -m sh -c 'mount --bind /dev/null ") + library + " && " +
-                                kHiddenClient + "=1 exec \"$0\" --gtest_filter=AnalizaNoClientTest.Creating*' '" +
-                                self + "' > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
+    TChild child(WithFileHidden(library, ThisProgram("AnalizaNoClientTest.Creating*")), {{kHiddenClient, "1"}});
+    const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's test failed: run it by hand with " << command;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's test failed:\n" << child.Output();
 }
 
 }  // namespace

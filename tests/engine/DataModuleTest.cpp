@@ -25,15 +25,12 @@
 #include "platform/ib/IBSQL.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
-#include "ui/ModalDriver.h"
+#include "common/Env.h"
+#include "common/ModalDriver.h"
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
-    return v != nullptr ? v : "";
-}
+using testing_support::Env;
 
 std::unique_ptr<TDMBase> Connected() {
     auto dm = std::make_unique<TDMBase>(nullptr);
@@ -313,7 +310,7 @@ TEST(ReportRunTest, TheSectionsRunUnderTheHourglassAndTheCursorFoundComesBack) {
         bool Window;
     } cases[] = {{"2024", 1, 2, true}, {"1", 0, 1, false}};  // year 1: the removed section starts in year 0
     for (const auto& c : cases) {
-        testing_ui::TWatchdog watchdog;
+        testing_support::TWatchdog watchdog;
         auto dm = Connected();
         ui::Screen()->SetCursor(ui::crArrow);
         std::vector<ui::TCursor> cursors;
@@ -324,15 +321,15 @@ TEST(ReportRunTest, TheSectionsRunUnderTheHourglassAndTheCursorFoundComesBack) {
             shapes.push_back(shown != nullptr ? shown->shape() : -1);
         };
         dm->IBDataSet->SetBeforeOpen([&](classes::TComponent*) { note(); });
-        testing_ui::OnNextModal(nullptr, [&](QWidget* dialog) {
-            testing_ui::Child<QLineEdit>(dialog, "ERok")->insert(c.Year);
-            testing_ui::Child<QComboBox>(dialog, "CBKwartal")->setCurrentIndex(c.Quarter);
+        testing_support::OnNextModal(nullptr, [&](QWidget* dialog) {
+            testing_support::Child<QLineEdit>(dialog, "ERok")->insert(c.Year);
+            testing_support::Child<QComboBox>(dialog, "CBKwartal")->setCurrentIndex(c.Quarter);
             if (c.Window)
-                testing_ui::OnNextModal(dialog, [&](QWidget* window) {
+                testing_support::OnNextModal(dialog, [&](QWidget* window) {
                     note();
-                    testing_ui::Child<QAbstractButton>(window, "BitBtn1")->click();
+                    testing_support::Child<QAbstractButton>(window, "BitBtn1")->click();
                 });
-            testing_ui::Child<QAbstractButton>(dialog, "BOK")->click();
+            testing_support::Child<QAbstractButton>(dialog, "BOK")->click();
         });
         if (c.Window)
             EXPECT_NO_THROW(dm->BuildReport()) << c.Year;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ErrorOf.h"
 #include "engine/UDMBase.h"
 
 namespace {
@@ -105,14 +106,7 @@ TEST(TIntegerListTest, ExtremesAndZero) {
 
 TEST(TIntegerListTest, BoundsErrors) {
     std::unique_ptr<TIntegerList> list(Sorted({3, 5}));
-    auto message = [&](auto&& action) {
-        try {
-            action();
-        } catch (const rtl::EListError& e) {
-            return e.Message();
-        }
-        return std::string("no error");
-    };
+    auto message = [](auto&& action) { return testing_support::ErrorOf<rtl::EListError>(action); };
     EXPECT_EQ(message([&] { list->Get(2); }), "List index out of bounds (2)");
     EXPECT_EQ(message([&] { list->Get(-1); }), "List index out of bounds (-1)");
     EXPECT_EQ(message([&] { list->Insert(3, 1); }), "List index out of bounds (3)");

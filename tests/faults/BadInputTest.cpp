@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Expected.h"
 #include "faults/FaultsSupport.h"
 
 using namespace faults;
@@ -28,16 +28,8 @@ const std::string kConnectionFailed =
 std::string ReportDatabase() { return Env("VEMTRIX_TEST_REPORT_FDB"); }
 std::string User() { return Env("VEMTRIX_TEST_USER"); }
 
-QStringList Expected() {
-    QFile f(VEMTRIX_SOURCE_DIR "/tests/engine/expected/2024-II.txt");
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    return lines;
-}
-
 TEST(BadInputTest, RefusedYearTextsShowTheBoxAndKeepTheDialogAsItWas) {
-    TWatchdog watchdog(60, "BadInputTest.RefusedYearTexts");
+    TAbortingWatchdog watchdog(60, "BadInputTest.RefusedYearTexts");
     const QString cases[] = {
         QString(100000, '9'),
         "\t2024",
@@ -71,11 +63,11 @@ TEST(BadInputTest, RefusedYearTextsShowTheBoxAndKeepTheDialogAsItWas) {
 // Leading blanks and zeros are part of an accepted number: the report is the
 // year's, and its headings carry the text as typed.
 TEST(BadInputTest, LongAcceptedYearTextsReachTheHeadingsWhole) {
-    TWatchdog watchdog(60, "BadInputTest.LongAcceptedYearTexts");
+    TAbortingWatchdog watchdog(60, "BadInputTest.LongAcceptedYearTexts");
     for (const QString& year : {QString(99996, ' ') + "2024", QString(99996, '0') + "2024"}) {
         SCOPED_TRACE("year of " + std::to_string(year.size()) + " characters starting with '" +
                      year.left(1).toStdString() + "'");
-        QStringList expected = Expected();
+        QStringList expected = testing_support::ExpectedLines("2024-II.txt");
         for (QString& line : expected)
             if (line.startsWith("Budynki ")) line.replace(" 2024 roku:", " " + year + " roku:");
         TRun run;
@@ -92,7 +84,7 @@ TEST(BadInputTest, LongAcceptedYearTextsReachTheHeadingsWhole) {
 // A typed quarter selects no item, so the query lacks its year parameter; a
 // character the system's code page lacks is named as soon as the text is read.
 TEST(BadInputTest, TypedQuarterTextsEndTheRunWithAClearError) {
-    TWatchdog watchdog(60, "BadInputTest.TypedQuarterTexts");
+    TAbortingWatchdog watchdog(60, "BadInputTest.TypedQuarterTexts");
     const struct {
         QString Quarter;
         std::string Error;
@@ -142,7 +134,7 @@ private:
 };
 
 TEST(BadInputTest, ConnectionArgumentsGiveTheConnectionBoxOrConnectWhole) {
-    TWatchdog watchdog(90, "BadInputTest.ConnectionArguments");
+    TAbortingWatchdog watchdog(90, "BadInputTest.ConnectionArguments");
     TTestServer& server = TTestServer::Get();
     ASSERT_TRUE(server.Ready()) << server.Error();
     ASSERT_TRUE(server.Start());

@@ -1,5 +1,7 @@
 #include "faults/FaultsSupport.h"
 
+#include "common/ModalWatch.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -21,7 +23,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -36,15 +37,6 @@
 extern char** environ;
 
 namespace faults {
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') {
-        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
-        return "";
-    }
-    return v;
-}
 
 namespace {
 
@@ -79,15 +71,12 @@ namespace {
 class TDriver {
 public:
     explicit TDriver(TRun& run) : FRun(run) {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Step(); });
+        testing_support::AnswerNewModals(&FTimer, [this](QWidget* w) { return Step(w); }, true);
         FTimer.start(10);
     }
 
 private:
-    void Step() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w == nullptr || w == FLast || !w->isVisible()) return;
-        FLast = w;
+    bool Step(QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             FRun.Boxes.push_back(box->text().toStdString());
             box->button(QMessageBox::Ok)->click();
@@ -117,11 +106,11 @@ private:
                           << w->metaObject()->className() << ")";
             w->close();
         }
+        return true;
     }
 
     TRun& FRun;
     QTimer FTimer;
-    QPointer<QWidget> FLast;
 };
 
 }  // namespace
@@ -198,26 +187,6 @@ std::vector<std::string> OpenDescriptors() {
         closedir(d);
     }
     return out;
-}
-
-TWatchdog::TWatchdog(int seconds, std::string what) {
-    FThread = std::thread([this, seconds, what = std::move(what)] {
-        std::unique_lock<std::mutex> lock(FMutex);
-        if (FDone.wait_for(lock, std::chrono::seconds(seconds), [this] { return FFinished; })) return;
-        std::fprintf(stderr, "\n*** %s: still running after %d s, a hang; ending the test program\n", what.c_str(),
-                     seconds);
-        std::fflush(stderr);
-        std::abort();
-    });
-}
-
-TWatchdog::~TWatchdog() {
-    {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FFinished = true;
-    }
-    FDone.notify_all();
-    FThread.join();
 }
 
 // ---- a server of the tests' own -----------------------------------------------------------------

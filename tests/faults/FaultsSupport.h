@@ -1,14 +1,12 @@
 // What the fault tests share: the library as a host loads it, a driver that
-// answers its modal widgets, a watchdog against hangs, a database server of
-// the tests' own that may be killed, and a relay that kills it at a chosen
-// request of the client.
+// answers its modal widgets, a database server of the tests' own that may be
+// killed, and a relay that kills it at a chosen request of the client.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,13 +14,15 @@
 #include <vector>
 
 #include "Vemtrix.h"
+#include "common/Env.h"
+#include "common/Watchdog.h"
 
 class QWidget;
 
 namespace faults {
 
-// The variable's value; a test failure when it is not set.
-std::string Env(const char* name);
+using testing_support::Env;
+using testing_support::TAbortingWatchdog;
 
 // Loaded once, with Polish regional settings; nullptr when it can't be.
 TAnalizaProc Analiza();
@@ -61,20 +61,6 @@ QStringList ReportLines(QWidget* window);
 int LiveTopLevels(const char* objectName);
 // The open file descriptors of this process, each with what it refers to.
 std::vector<std::string> OpenDescriptors();
-
-// Ends the process with a message when a test runs longer than allowed, so
-// that a hang shows as a failure and not as a run that never ends.
-class TWatchdog {
-public:
-    TWatchdog(int seconds, std::string what);
-    ~TWatchdog();
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FDone;
-    bool FFinished = false;
-    std::thread FThread;
-};
 
 // ---- a server of the tests' own -----------------------------------------------------------------
 

@@ -92,7 +92,7 @@ TEST(FullDiskTest, SavingOntoAFullFileSystemKeepsTheOldFileAndTheWindow) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     TSmallFileSystem fs;
     if (!fs.Mounted()) GTEST_SKIP() << fs.Error();
-    TWatchdog watchdog(60, "FullDiskTest");
+    TAbortingWatchdog watchdog(60, "FullDiskTest");
 
     const std::string target = fs.Path() + "/raport.txt";
     const std::string old = "poprzedni raport\r\n";

@@ -3,24 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QWidget>
 
 #include <string>
 
+#include "common/Expected.h"
 #include "faults/FaultsSupport.h"
 
 using namespace faults;
 
 namespace {
-
-QStringList Expected() {
-    QFile f(VEMTRIX_SOURCE_DIR "/tests/engine/expected/2024-II.txt");
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    return lines;
-}
 
 // The sockets open in this process: a connection not released keeps its own.
 std::vector<std::string> Sockets() {
@@ -58,14 +50,14 @@ protected:
         EXPECT_EQ(RunAnaliza(run, database, User(), Password()), "");
         EXPECT_TRUE(run.Boxes.empty());
         EXPECT_FALSE(run.CursorOverriddenWhenShown);
-        EXPECT_EQ(run.Report, Expected());
+        EXPECT_EQ(run.Report, testing_support::ExpectedLines("2024-II.txt"));
     }
 };
 
 // Killed at the n-th request the client sends after OK: the first is the
 // building query's; a whole report sends about 85 before its window shows.
 TEST_F(ServerStoppedTest, MidReportTheErrorLeavesAnalizaAndTheNextRunWorks) {
-    TWatchdog watchdog(90, "ServerStoppedTest.MidReport");
+    TAbortingWatchdog watchdog(90, "ServerStoppedTest.MidReport");
     ExpectAWholeReport(Server().Database());
     const std::vector<std::string> sockets = Sockets();
     for (int request : {1, 30, 60, 80}) {
@@ -95,7 +87,7 @@ TEST_F(ServerStoppedTest, MidReportTheErrorLeavesAnalizaAndTheNextRunWorks) {
 // The connection is gone by the time the data module is freed: freeing
 // raises nothing, so Analiza returns as after any cancel or shown report.
 TEST_F(ServerStoppedTest, ConnectionLostBeforeFreeingEndsTheRunNormally) {
-    TWatchdog watchdog(60, "ServerStoppedTest.ConnectionLostBeforeFreeing");
+    TAbortingWatchdog watchdog(60, "ServerStoppedTest.ConnectionLostBeforeFreeing");
     ExpectAWholeReport(Server().Database());
     const std::vector<std::string> sockets = Sockets();
     enum TWhen { AtDialogThenCancel, AtWindowThenOK, AtWindowThenCloseBox };
@@ -131,7 +123,7 @@ TEST_F(ServerStoppedTest, ConnectionLostBeforeFreeingEndsTheRunNormally) {
         EXPECT_FALSE(Server().Running());
         EXPECT_EQ(run.WindowVisits, when == AtDialogThenCancel ? 0 : 1);
         if (when != AtDialogThenCancel) {
-            EXPECT_EQ(run.Report, Expected());
+            EXPECT_EQ(run.Report, testing_support::ExpectedLines("2024-II.txt"));
         }
         EXPECT_TRUE(run.Boxes.empty());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -16,9 +16,9 @@
 
 #include "forms/FormsFixture.h"
 #include "forms/UDataF.h"
-#include "ui/ModalDriver.h"
+#include "common/ModalDriver.h"
 
-using namespace testing_ui;
+using namespace testing_support;
 
 namespace {
 

@@ -22,9 +22,10 @@
 #include "forms/FormsFixture.h"
 #include "forms/UWynikF.h"
 #include "platform/rtl/CodePage.h"
-#include "ui/ModalDriver.h"
+#include "common/Child.h"
+#include "common/ModalDriver.h"
 
-using namespace testing_ui;
+using namespace testing_support;
 
 namespace {
 
@@ -425,20 +426,9 @@ TEST(Print, WithoutADefaultDestinationTheErrorIsShownAndNoJobStarts) {
     ASSERT_NE(empty.find("scheduler is running"), std::string::npos) << "the empty scheduler of scripts/cups-test";
     ASSERT_NE(empty.find("no system default destination"), std::string::npos) << empty;
     const int before = LastJob(), beforeEmpty = LastJob(true);
-    char self[4096];
-    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(len, 0);
-    self[len] = 0;
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv(kNoPrinter, "1", 1);
-        execl(self, self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_PrintChild.NoDefaultPrinter",
-              nullptr);
-        _exit(77);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    TChild child(ThisProgram("DISABLED_PrintChild.NoDefaultPrinter"), {{kNoPrinter, std::string("1")}},
+                 {.OwnOutput = false});
+    const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's output above";
     EXPECT_EQ(LastJob(), before);

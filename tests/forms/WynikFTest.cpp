@@ -34,9 +34,10 @@
 #include "forms/FormsFixture.h"
 #include "forms/UWynikF.h"
 #include "platform/rtl/CodePage.h"
-#include "ui/ModalDriver.h"
+#include "common/Child.h"
+#include "common/ModalDriver.h"
 
-using namespace testing_ui;
+using namespace testing_support;
 
 namespace {
 
@@ -377,23 +378,11 @@ const char* kSeenFile = "VEMTRIX_TEST_SEEN_FILE";
 const char* kHostApplication = "VEMTRIX_TEST_HOST_APPLICATION";
 
 // Runs one test of this program in a fresh process with the environment
-// given (a null value unsets the variable); its exit status.
-int RunThisProgram(const std::string& filter, const std::vector<std::pair<const char*, const char*>>& env) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return -1;
-    self[n] = 0;
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        for (const auto& [name, value] : env) value ? setenv(name, value, 1) : unsetenv(name);
-        const std::string arg = "--gtest_filter=" + filter;
-        execl(self, self, "--gtest_also_run_disabled_tests", arg.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+// changed so; its exit status.
+int RunThisProgram(const std::string& filter, const std::vector<TEnvChange>& env) {
+    TChild child(ThisProgram(filter), env, {.OwnOutput = false});
+    const int status = child.Wait();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -448,10 +437,11 @@ TEST(WynikF, TheSaveDialogSpeaksTheLocalesLanguage) {
     };
     for (const auto& c : cases) {
         const int status = RunThisProgram("DISABLED_WynikFChild.SaveDialogTexts",
-                                          {{kSeenFile, seenFile.c_str()},
-                                           {kHostApplication, c.hostApplication ? "1" : nullptr},
+                                          {{kSeenFile, seenFile},
+                                           {kHostApplication, c.hostApplication ? std::optional<std::string>("1")
+                                                                                : std::nullopt},
                                            {"LC_ALL", c.locale},
-                                           {"LANGUAGE", nullptr}});
+                                           {"LANGUAGE", std::nullopt}});
         EXPECT_EQ(status, 0) << c.what << ": the child failed; see its output above";
         EXPECT_EQ(ReadFile(seenFile), c.texts) << c.what;
     }
@@ -501,31 +491,17 @@ TEST(WynikF, SavingIntoAFolderWithoutWritePermissionShowsTheErrorAndKeepsTheFile
     } else {
         // Root may write anywhere: a fresh run of this program as nobody saves.
         chmod(dir.Path().c_str(), 0755);
-        char self[4096];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(n, 0);
-        self[n] = 0;
-        setenv(kDeniedTarget, target.c_str(), 1);
         // The child's settings go to a folder of this test that nobody may write into.
         const std::string childDir = dir.Path() + "/nobody";
         ASSERT_EQ(mkdir(childDir.c_str(), 0700), 0);
         ASSERT_EQ(chown(childDir.c_str(), 65534, 65534), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(76);
-            setenv("VEMTRIX_TEST_DIR", childDir.c_str(), 1);
-            unsetenv("VEMTRIX_TEST_HOME");
-            execl(self, self, "--gtest_also_run_disabled_tests",
-                  "--gtest_filter=DISABLED_WynikFChild.SaveIntoAFolderWithoutWritePermission", nullptr);
-            _exit(77);
-        }
-        unsetenv(kDeniedTarget);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        TChild child(ThisProgram("DISABLED_WynikFChild.SaveIntoAFolderWithoutWritePermission"),
+                     {{kDeniedTarget, target}, {"VEMTRIX_TEST_DIR", childDir}, {"VEMTRIX_TEST_HOME", std::nullopt}},
+                     {.OwnOutput = false, .Uid = 65534, .Gid = 65534});
+        const int status = child.Wait();
         ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 76 || WEXITSTATUS(status) == 77)
-            GTEST_SKIP() << "root may write into any folder, and this program (" << self
+        if (WEXITSTATUS(status) == kChildUserRefused || WEXITSTATUS(status) == kChildNotRun)
+            GTEST_SKIP() << "root may write into any folder, and this program (" << SelfPath()
                          << ") can't be run as the user nobody";
         EXPECT_EQ(WEXITSTATUS(status), 0) << "the save as nobody failed; see its output above";
     }

@@ -17,7 +17,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 #include <charconv>
@@ -30,17 +29,18 @@
 #include <vector>
 
 #include "Vemtrix.h"
+#include "common/Child.h"
+#include "common/ModalWatch.h"
 #include "faults/FaultsSupport.h"
-#include "guest/Child.h"
 
 namespace {
 
 using faults::Env;
-using guest::ReadLine;
-using guest::SelfPath;
-using guest::StatusText;
-using guest::TChild;
-using guest::TEnvChange;
+using testing_support::ReadLine;
+using testing_support::StatusText;
+using testing_support::TChild;
+using testing_support::TEnvChange;
+using testing_support::ThisProgram;
 
 struct TLibrary {
     TGetTypeNameProc GetTypeName = nullptr;
@@ -67,7 +67,7 @@ bool ClientLoaded() { return dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD) 
 // One GuestChild test in a child of its own, with the host of `mode`.
 void ExpectChildPasses(const char* test, const char* mode, std::vector<TEnvChange> changes = {}) {
     changes.push_back({"VEMTRIX_GUEST_CHILD", mode});
-    TChild child({SelfPath(), std::string("--gtest_filter=GuestChild.") + test}, changes);
+    TChild child(ThisProgram(std::string("GuestChild.") + test), changes);
     const int status = child.Wait(240);
     EXPECT_FALSE(child.Hung()) << "GuestChild." << test << " (" << mode << ") hung:\n" << child.Output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
@@ -93,11 +93,8 @@ struct TScript {
 
 TScript* g_Script = nullptr;
 
-void UserStep() {
-    static QPointer<QWidget> last;
-    QWidget* w = QApplication::activeModalWidget();
-    if (g_Script == nullptr || w == nullptr || w == last || !w->isVisible()) return;
-    last = w;
+bool UserStep(QWidget* w) {
+    if (g_Script == nullptr) return false;
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
         g_Script->Boxes.push_back(box->text().toStdString());
         box->button(QMessageBox::Ok)->click();
@@ -111,11 +108,12 @@ void UserStep() {
         g_Script->WindowSeen = true;
         faults::Press(w, "BitBtn1");
     }
+    return true;
 }
 
 void StartUser() {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, &UserStep);
+    testing_support::AnswerNewModals(timer, &UserStep, true);
     timer->start(10);
 }
 
@@ -378,7 +376,7 @@ TEST(GuestTest, TheHostProgramEndsOnSigintAndSigtermAtEveryStage) {
                      {"ISC_PASSWORD", Env("VEMTRIX_TEST_PASSWORD")},
                      // The preloaded user comes before the sanitizers' run-time.
                      {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"}},
-                    {stage[1], go[0]});
+                    {.Inherited = {stage[1], go[0]}});
         close(stage[1]);
         close(go[0]);
         const std::string wanted = std::string(c.Stage) == "window" ? "window" : "dialog";

@@ -14,14 +14,11 @@
 #include <vector>
 
 #include "Vemtrix.h"
+#include "common/Env.h"
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') ADD_FAILURE() << name << " is not set: run the tests through ctest";
-    return v != nullptr ? v : "";
-}
+using testing_support::Env;
 
 // Output and exit status of a command.
 std::pair<std::string, int> Shell(const std::string& command) {

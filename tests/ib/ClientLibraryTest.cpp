@@ -6,7 +6,6 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +16,7 @@
 #include <string>
 
 #include "IBTestSupport.h"
-
-extern char** environ;
+#include "common/Child.h"
 
 using namespace ibtest;
 
@@ -42,39 +40,11 @@ std::string ClientLibraryFile() {
 
 // Runs the child and gives its exit status and output.
 int RunChild(const std::string& library, std::string& output) {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return -1;
-    self[n] = '\0';
-    const std::string script =
-        "echo IN-NAMESPACE; mount --bind /dev/null \"$0\" || { echo NO-MOUNT; exit 99; }; "
-        "exec \"$1\" --gtest_filter='ClientLibraryChild.*' 2>&1";
-    const char* argv[] = {"unshare", "--mount", "--propagation", "private", "sh", "-c", script.c_str(),
-                          library.c_str(), self, nullptr};
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    setenv(kChildVariable, "1", 1);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawnp(&pid, "unshare", &actions, nullptr, const_cast<char* const*>(argv), environ);
-    unsetenv(kChildVariable);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0) {
-        close(pipeFds[0]);
-        return -1;
-    }
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(got));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    testing_support::TChild child(
+        testing_support::WithFileHidden(library, testing_support::ThisProgram("ClientLibraryChild.*")),
+        {{kChildVariable, "1"}});
+    const int status = child.Wait();
+    output = child.Output();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "IBTestSupport.h"
+#include "common/ErrorOf.h"
 #include "platform/db/DB.h"
 
 using namespace ibtest;
+using testing_support::ErrorOf;
 
 namespace {
 
@@ -36,16 +38,6 @@ std::string Field(const char* name, const char* cls, const char* column, const s
 
 std::string SelectOf(const std::string& expressions) {
     return "    SelectSQL.Strings = (\n      'select " + expressions + " from rdb$database')";
-}
-
-template <class F>
-std::string ErrorOf(F&& action) {
-    try {
-        action();
-    } catch (const rtl::Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
 }
 
 TEST(DataSetFieldDefs, PreparingDescribesEveryColumnWithItsKindAndSize) {

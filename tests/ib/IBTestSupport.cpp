@@ -47,13 +47,6 @@ const std::string& ScratchFolder() {
 
 }  // namespace
 
-std::string RequiredEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0')
-        throw std::runtime_error(std::string(name) + " is not set: run the tests through scripts/test");
-    return value;
-}
-
 std::unique_ptr<TTestModule> ReadModule(const std::string& layout) {
     auto module = std::make_unique<TTestModule>(nullptr);
     classes::ReadComponentText(module.get(), "test layout", layout);

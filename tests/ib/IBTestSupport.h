@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Env.h"
 #include "platform/classes/Classes.h"
 #include "platform/ib/IBCustomDataSet.h"
 #include "platform/ib/IBDatabase.h"
@@ -16,8 +17,7 @@
 
 namespace ibtest {
 
-// The variable's value; a missing or empty one fails the test that needs it.
-std::string RequiredEnv(const char* name);
+using testing_support::RequiredEnv;
 
 // The root the tests' layouts are read into; its handler Note records
 // "<event sender>" for the event tests.

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "IBTestSupport.h"
+#include "common/ErrorOf.h"
 
 using namespace ibtest;
+using testing_support::ErrorOf;
 
 namespace {
 
@@ -28,16 +30,6 @@ std::string Sep(const char* integral, const char* fraction) {
 
 rtl::TDateTime Moment(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
     return rtl::EncodeDate(y, m, d) + rtl::EncodeTime(h, n, s, 0);
-}
-
-template <class F>
-std::string ErrorOf(F&& action) {
-    try {
-        action();
-    } catch (const rtl::Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
 }
 
 // ---- named parameters ---------------------------------------------------------------

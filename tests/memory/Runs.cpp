@@ -8,13 +8,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
 #include <exception>
 
 #include "Vemtrix.h"
+#include "common/ModalDriver.h"
+#include "common/ModalWatch.h"
 
 namespace memtest {
 
@@ -36,26 +37,18 @@ TAnalizaProc Analiza() {
     return analiza;
 }
 
-template <class T>
-T* Child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (c == nullptr) ADD_FAILURE() << "no " << name << " in " << w->objectName().toStdString();
-    return c;
-}
+using testing_support::Child;
 
 // Answers each modal window once, as the run says.
 class TDriver {
 public:
     explicit TDriver(TRun& run) : FRun(run) {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Step(); });
+        testing_support::AnswerNewModals(&FTimer, [this](QWidget* w) { return Step(w); }, false);
         FTimer.start(5);
     }
 
 private:
-    void Step() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w == nullptr || w == FHandled) return;
-        FHandled = w;
+    bool Step(QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             FRun.Boxes.push_back(box->text().toStdString());
             box->button(QMessageBox::Ok)->click();
@@ -73,23 +66,14 @@ private:
             ADD_FAILURE() << "an unexpected window: " << w->objectName().toStdString();
             w->close();
         }
+        return true;
     }
 
     TRun& FRun;
     QTimer FTimer;
-    QPointer<QWidget> FHandled;
 };
 
 }  // namespace
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') {
-        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
-        return std::string();
-    }
-    return v;
-}
 
 std::string RunReport(TRun& run, const std::string& database, const std::string& user,
                       const std::string& password) {

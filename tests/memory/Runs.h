@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/Env.h"
+
 namespace memtest {
 
-// The variable's value; a missing one fails the test that needs it.
-std::string Env(const char* name);
+using testing_support::Env;
 
 struct TRun {
     // What the user does: a year and a quarter (index), or Cancel.

@@ -16,10 +16,11 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-#include "ui/ModalDriver.h"
+#include "common/ModalDriver.h"
 #include "ui/TextExtent.h"
 
-using namespace testing_ui;
+using namespace testing_support;
+using testing_ui::TextExtent;
 
 namespace {
 

@@ -11,12 +11,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
 #include <string>
+
+#include "common/ModalWatch.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ void Press(QWidget* form, const char* name) {
     if (auto* button = form->findChild<QAbstractButton*>(name)) QTimer::singleShot(0, button, &QAbstractButton::click);
 }
 
-void Step() {
-    static QPointer<QWidget> last;
-    QWidget* w = QApplication::activeModalWidget();
-    if (w == nullptr || w == last || !w->isVisible()) return;
-    last = w;
+bool Step(QWidget* w) {
     const char* until = std::getenv("VEMTRIX_DRIVER_UNTIL");
     const std::string stage = until != nullptr ? until : "";
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
@@ -48,7 +45,7 @@ void Step() {
         box->button(QMessageBox::Ok)->click();
     } else if (w->objectName() == "DataF") {
         Say("dialog");
-        if (stage == "dialog") return;
+        if (stage == "dialog") return true;
         if (stage == "queries") {
             char go = 0;
             [[maybe_unused]] const ssize_t n = read(EnvFd("VEMTRIX_DRIVER_GO_FD"), &go, 1);
@@ -59,11 +56,12 @@ void Step() {
     } else if (w->objectName() == "WynikF") {
         Say("window");
     }
+    return true;
 }
 
 void Start() {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, &Step);
+    testing_support::AnswerNewModals(timer, &Step, true);
     timer->start(20);
 }
 

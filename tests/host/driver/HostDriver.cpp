@@ -5,19 +5,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 
+#include "common/ModalWatch.h"
+
 namespace {
 
-void Answer() {
-    static QPointer<QWidget> answered;
-    QWidget* w = QApplication::activeModalWidget();
-    if (w == nullptr || w == answered) return;
-    answered = w;
+bool Answer(QWidget* w) {
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
         std::fprintf(stderr, "driver: box: %s\n", box->text().toUtf8().constData());
         box->button(QMessageBox::Ok)->click();
@@ -28,11 +25,12 @@ void Answer() {
         std::fprintf(stderr, "driver: window %s\n", w->objectName().toUtf8().constData());
         w->close();
     }
+    return true;
 }
 
 void StartDriving() {
     auto* timer = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer, &QTimer::timeout, &Answer);
+    testing_support::AnswerNewModals(timer, &Answer, false);
     timer->start(20);
 }
 

@@ -1,4 +1,4 @@
-#include "guest/Child.h"
+#include "common/Child.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,12 +16,24 @@
 
 extern char** environ;
 
-namespace guest {
+namespace testing_support {
 
 std::string SelfPath() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+std::vector<std::string> ThisProgram(const std::string& filter) {
+    return {SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=" + filter};
+}
+
+std::vector<std::string> WithFileHidden(const std::string& file, const std::vector<std::string>& argv) {
+    std::vector<std::string> wrapped = {
+        "unshare", "--mount", "--propagation", "private", "sh", "-c",
+        "echo IN-NAMESPACE; mount --bind /dev/null \"$0\" || { echo NO-MOUNT; exit 99; }; exec \"$@\"", file};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
 }
 
 std::string StatusText(int status) {
@@ -44,14 +56,17 @@ std::string ReadLine(int fd) {
 }
 
 TChild::TChild(const std::vector<std::string>& argv, const std::vector<TEnvChange>& changes,
-               const std::vector<int>& inherited) {
-    const char* dir = std::getenv("VEMTRIX_TEST_DIR");
-    FOutputPath = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/guest-child.XXXXXX";
-    const int out = mkostemp(FOutputPath.data(), O_CLOEXEC);
-    if (out < 0) {
-        ADD_FAILURE() << "mkostemp: " << std::strerror(errno);
-        FOutputPath.clear();
-        return;
+               const TChildSetup& setup) {
+    int out = -1;
+    if (setup.OwnOutput) {
+        const char* dir = std::getenv("VEMTRIX_TEST_DIR");
+        FOutputPath = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/test-child.XXXXXX";
+        out = mkostemp(FOutputPath.data(), O_CLOEXEC);
+        if (out < 0) {
+            ADD_FAILURE() << "mkostemp: " << std::strerror(errno);
+            FOutputPath.clear();
+            return;
+        }
     }
     // Everything the child needs is made before the fork.
     std::vector<std::string> env;
@@ -76,16 +91,19 @@ TChild::TChild(const std::vector<std::string>& argv, const std::vector<TEnvChang
 
     FPid = fork();
     if (FPid == 0) {
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        for (const int fd : inherited) fcntl(fd, F_SETFD, 0);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+        }
+        for (const int fd : setup.Inherited) fcntl(fd, F_SETFD, 0);
+        if (setup.Uid && (setgid(setup.Gid) != 0 || setuid(*setup.Uid) != 0)) _exit(kChildUserRefused);
         sigaction(SIGINT, &dfl, nullptr);
         sigaction(SIGTERM, &dfl, nullptr);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(kChildNotRun);
     }
-    close(out);
+    if (out >= 0) close(out);
     if (FPid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
 }
 
@@ -96,6 +114,12 @@ TChild::~TChild() {
 
 int TChild::Wait(int seconds) {
     if (FPid <= 0 || FEnded) return FStatus;
+    if (seconds < 0) {
+        while (waitpid(FPid, &FStatus, 0) < 0 && errno == EINTR) {
+        }
+        FEnded = true;
+        return FStatus;
+    }
     for (int i = 0; i <= seconds * 50; ++i) {
         if (waitpid(FPid, &FStatus, WNOHANG) == FPid) {
             FEnded = true;
@@ -111,10 +135,11 @@ int TChild::Wait(int seconds) {
 }
 
 std::string TChild::Output() const {
+    if (FOutputPath.empty()) return "";
     std::ifstream f(FOutputPath);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
-}  // namespace guest
+}  // namespace testing_support

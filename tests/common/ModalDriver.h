@@ -14,7 +14,7 @@
 
 #include "platform/ui/Forms.h"
 
-namespace testing_ui {
+namespace testing_support {
 
 // Calls step with the modal widget on top as soon as it is one other than
 // below (polling, up to ten seconds).
@@ -96,4 +96,4 @@ T* Child(QWidget* w, const char* name) {
     return c;
 }
 
-}  // namespace testing_ui
+}  // namespace testing_support

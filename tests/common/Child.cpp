@@ -25,6 +25,7 @@ std::string SelfPath() {
 }
 
 std::vector<std::string> ThisProgram(const std::string& filter) {
+    if (filter.find("DISABLED_") == std::string::npos) return {SelfPath(), "--gtest_filter=" + filter};
     return {SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=" + filter};
 }
 

@@ -31,8 +31,8 @@ struct TChildSetup {
 // This test program's file.
 std::string SelfPath();
 
-// The arguments that run this program's tests that filter names, those
-// whose names start with DISABLED_ included.
+// The arguments that run this program's tests that filter names; a filter
+// that names DISABLED_ tests runs them too.
 std::vector<std::string> ThisProgram(const std::string& filter);
 
 // argv in a mount namespace of its own, where /dev/null stands over file.

@@ -21,6 +21,7 @@
 #include "platform/rtl/CLocale.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/QtBridge.h"
 
 namespace ui {
 

@@ -14,7 +14,8 @@ set(vemtrix_reach_ui platform/ui platform/classes platform/rtl)
 set(vemtrix_reach_forms forms platform/ui platform/classes platform/rtl)
 set(vemtrix_reach_engine engine forms platform/ib platform/db platform/ui platform/classes platform/rtl include)
 # Headers only their own layer includes.
-set(vemtrix_private_headers platform/ui/QtBridge.h platform/ui/PrintJob.h)
+set(vemtrix_private_headers platform/ib/IBClient.h platform/ib/IBStatement.h
+    platform/ui/QtBridge.h platform/ui/PrintJob.h)
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   set(sources "")

@@ -12,11 +12,16 @@ function(vemtrix_link_layers target scope)
   endforeach()
 endfunction()
 
-# vemtrix_layer(<name> SOURCES <files>... [LAYERS <layers below>...])
+# vemtrix_layer(<name> [CLIENT_API] SOURCES <files>... [LAYERS <layers below>...])
+# Only the layer marked CLIENT_API may include ibase.h: the others find a
+# header of that name that stops the compilation.
 function(vemtrix_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LAYERS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "CLIENT_API" "" "SOURCES;LAYERS")
   add_library(${name} STATIC ${arg_SOURCES})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${name} PUBLIC ${VEMTRIX_ROOT})
+  if(NOT arg_CLIENT_API)
+    target_include_directories(${name} BEFORE PRIVATE ${VEMTRIX_ROOT}/cmake/guard)
+  endif()
   vemtrix_link_layers(${name} PUBLIC ${arg_LAYERS})
 endfunction()

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "IBTestSupport.h"
+// The parameter scanner is the layer's own.
+#include "platform/ib/IBStatement.h"
 
 using namespace ibtest;
 

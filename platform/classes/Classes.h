@@ -214,15 +214,18 @@ public:
         return Value(name, std::move(fn));
     }
     // A reference to a component of class C (or derived), resolved after reading.
-    template <class C>
-    TClassBuilder& Reference(const char* name, void (T::*setter)(C*)) {
+    // The setter may be one that T inherits: it is called on that base.
+    template <class C, class Base>
+    TClassBuilder& Reference(const char* name, void (Base::*setter)(C*)) {
+        static_assert(std::is_base_of_v<Base, T>);
         TPropInfo p;
         p.Name = name;
         p.PropKind = TPropInfo::Kind::Reference;
         p.SetReference = [setter](TComponent& o, TComponent* target) {
             C* typed = dynamic_cast<C*>(target);
             if (target != nullptr && typed == nullptr) throw EPropertyError("Invalid property value");
-            (static_cast<T&>(o).*setter)(typed);
+            Base& owner = static_cast<T&>(o);
+            (owner.*setter)(typed);
         };
         FInfo.Props.push_back(std::move(p));
         return *this;

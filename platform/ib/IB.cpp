@@ -1,4 +1,4 @@
-#include "platform/ib/IB.h"
+#include "platform/ib/IBClient.h"
 
 #include "platform/ib/ClientSignals.h"
 #include "platform/rtl/CodePage.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ib/IBStatement.h"
+
 namespace ib {
 
 namespace {
@@ -62,33 +64,15 @@ DEFINE_COMPONENT_CLASS(TIBDataSet, db::TDataSet, b) {
 }
 
 TIBDataSet::TIBDataSet(classes::TComponent* AOwner) : db::TDataSet(AOwner) {
-    FbClient();
     FSelectSQL.OnChange = [this] { SelectSQLChanged(); };
 }
 
 TIBDataSet::~TIBDataSet() {
     Close();
     Unprepare();
-    if (FDatabase != nullptr) FDatabase->RemoveSQLObject(this);
-    if (FTransaction != nullptr) FTransaction->RemoveSQLObject(this);
 }
 
-void TIBDataSet::SetDatabase(TIBDatabase* Value) {
-    if (Value == FDatabase) return;
-    Close();
-    Unprepare();
-    if (FDatabase != nullptr) FDatabase->RemoveSQLObject(this);
-    FDatabase = Value;
-    if (Value != nullptr) Value->AddSQLObject(this);
-}
-
-void TIBDataSet::SetTransaction(TIBTransaction* Value) {
-    if (Value == FTransaction) return;
-    Close();
-    if (FTransaction != nullptr) FTransaction->RemoveSQLObject(this);
-    FTransaction = Value;
-    if (Value != nullptr) Value->AddSQLObject(this);
-}
+bool TIBDataSet::Prepared() const noexcept { return Statement().Prepared(); }
 
 void TIBDataSet::SetParamCheck(bool Value) {
     if (Value == FParamCheck) return;
@@ -99,19 +83,19 @@ void TIBDataSet::SetParamCheck(bool Value) {
 
 void TIBDataSet::Prepare() {
     FieldDefs().Clear();
-    FStatement.Prepare(FSelectSQL.Text(), FParamCheck);
-    for (int i = 0; i < FStatement.ColumnCount(); ++i)
-        FieldDefs().Add(DefinitionOf(FStatement.Column(i), FStatement.ColumnName(i)));
+    Statement().Prepare(FSelectSQL.Text(), FParamCheck);
+    for (int i = 0; i < Statement().ColumnCount(); ++i)
+        FieldDefs().Add(DefinitionOf(Statement().Column(i), Statement().ColumnName(i)));
 }
 
 void TIBDataSet::Unprepare() noexcept {
-    FStatement.Unprepare();
+    Statement().Unprepare();
     FieldDefs().Clear();
 }
 
 TIBXSQLParam& TIBDataSet::ParamByName(const std::string& Name) {
     if (!Prepared()) Prepare();
-    return FStatement.ParamByName(Name);
+    return Statement().ParamByName(Name);
 }
 
 void TIBDataSet::SelectSQLChanged() noexcept {
@@ -122,7 +106,7 @@ void TIBDataSet::SelectSQLChanged() noexcept {
 bool TIBDataSet::InternalOpen() {
     if (!Prepared()) Prepare();
     BindFields();
-    FStatement.Execute();
+    Statement().Execute();
     FChunkRecords = std::max(1, FBufferChunks);
     FRecordCount = 0;
     FCurrent = -1;
@@ -157,21 +141,21 @@ void TIBDataSet::BindFields() {
 
 char* TIBDataSet::Record(int index) const noexcept {
     const auto chunk = static_cast<std::size_t>(index / FChunkRecords);
-    const auto offset = static_cast<std::size_t>(index % FChunkRecords) * static_cast<std::size_t>(FStatement.RecordSize());
+    const auto offset = static_cast<std::size_t>(index % FChunkRecords) * static_cast<std::size_t>(Statement().RecordSize());
     return FChunks[chunk].get() + offset;
 }
 
 // The next row straight into its place in the buffer.
 bool TIBDataSet::FetchRecord() {
-    if (!FStatement.CursorOpen()) return false;
+    if (!Statement().CursorOpen()) return false;
     if (FRecordCount == static_cast<int>(FChunks.size()) * FChunkRecords) {
         const std::size_t bytes =
-            static_cast<std::size_t>(FChunkRecords) * static_cast<std::size_t>(std::max(FStatement.RecordSize(), 8));
+            static_cast<std::size_t>(FChunkRecords) * static_cast<std::size_t>(std::max(Statement().RecordSize(), 8));
         FChunks.push_back(std::unique_ptr<char[]>(new char[bytes]));
     }
-    FStatement.BindOutput(Record(FRecordCount));
-    if (!FStatement.Fetch()) {
-        FStatement.CloseCursor(true);
+    Statement().BindOutput(Record(FRecordCount));
+    if (!Statement().Fetch()) {
+        Statement().CloseCursor(true);
         return false;
     }
     ++FRecordCount;
@@ -179,7 +163,7 @@ bool TIBDataSet::FetchRecord() {
 }
 
 void TIBDataSet::InternalClose() noexcept {
-    FStatement.CloseCursor(true);
+    Statement().CloseCursor(true);
     FChunks.clear();
     FRecordCount = 0;
     FCurrent = -1;
@@ -196,8 +180,8 @@ bool TIBDataSet::InternalNext() {
 }
 
 void TIBDataSet::GetFieldData(const db::TField& field, db::TFieldData& data, bool wantText) {
-    if (FCurrent < 0 || field.FieldNo() < 0 || field.FieldNo() >= FStatement.ColumnCount()) return;
-    FStatement.ReadColumn(field.FieldNo(), Record(FCurrent), data, wantText);
+    if (FCurrent < 0 || field.FieldNo() < 0 || field.FieldNo() >= Statement().ColumnCount()) return;
+    Statement().ReadColumn(field.FieldNo(), Record(FCurrent), data, wantText);
 }
 
 void TIBDataSet::BeforeTransactionEnd() noexcept { Close(); }
@@ -210,12 +194,12 @@ void TIBDataSet::BeforeDatabaseDisconnect() noexcept {
 void TIBDataSet::DatabaseFreed() noexcept {
     Close();
     Unprepare();
-    FDatabase = nullptr;
+    ForgetDatabase();
 }
 
 void TIBDataSet::TransactionFreed() noexcept {
     Close();
-    FTransaction = nullptr;
+    ForgetTransaction();
 }
 
 }  // namespace ib

@@ -7,7 +7,7 @@
 
 #include "platform/db/DB.h"
 #include "platform/ib/IBDatabase.h"
-#include "platform/ib/IBStatement.h"
+#include "platform/ib/IBStatementOwner.h"
 #include "platform/rtl/Lists.h"
 
 namespace ib {
@@ -23,17 +23,13 @@ public:
 
 // Reads its statement's rows forward; the rows fetched so far are kept in
 // memory in chunks of BufferChunks records. Only persistent fields are read.
-class TIBDataSet : public db::TDataSet, public TIBSQLObject {
+class TIBDataSet : public db::TDataSet, public TIBStatementOwner {
     DECLARE_COMPONENT_CLASS()
 public:
     // Loads the client library; raises EIBClientError when it can't.
     explicit TIBDataSet(classes::TComponent* AOwner);
     ~TIBDataSet() override;
 
-    TIBDatabase* Database() const noexcept { return FDatabase; }
-    void SetDatabase(TIBDatabase* Value);
-    TIBTransaction* Transaction() const noexcept { return FTransaction; }
-    void SetTransaction(TIBTransaction* Value);
     // Any change closes the data set and drops its preparation and field definitions.
     rtl::TStrings& SelectSQL() noexcept { return FSelectSQL; }
     int BufferChunks() const noexcept { return FBufferChunks; }
@@ -45,7 +41,7 @@ public:
 
     // Prepares the statement and rebuilds the field definitions from its columns.
     void Prepare();
-    bool Prepared() const noexcept { return FStatement.Prepared(); }
+    bool Prepared() const noexcept;
     void Unprepare() noexcept;
 
     // Prepares first when not prepared; names as for TIBSQL.
@@ -63,6 +59,13 @@ protected:
     void InternalClose() noexcept override;
     bool InternalNext() override;
     void GetFieldData(const db::TField& field, db::TFieldData& data, bool wantText) override;
+    // A new connection closes the data set and drops the preparation; a new
+    // transaction closes it.
+    void DatabaseChanging() noexcept override {
+        Close();
+        Unprepare();
+    }
+    void TransactionChanging() noexcept override { Close(); }
 
 private:
     void BindFields();
@@ -70,13 +73,10 @@ private:
     char* Record(int index) const noexcept;
     void SelectSQLChanged() noexcept;
 
-    TIBDatabase* FDatabase = nullptr;
-    TIBTransaction* FTransaction = nullptr;
     rtl::TStrings FSelectSQL;
     int FBufferChunks = 1000;
     bool FCachedUpdates = false;
     bool FParamCheck = true;
-    TIBStatement FStatement{FDatabase, FTransaction};
     std::vector<std::unique_ptr<char[]>> FChunks;
     int FChunkRecords = 1000;
     int FRecordCount = 0;

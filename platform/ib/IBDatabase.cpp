@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/ib/ClientSignals.h"
+#include "platform/ib/IBClient.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Secrets.h"
 

@@ -88,7 +88,7 @@ public:
     int TransactionCount() const noexcept { return static_cast<int>(FTransactions.size()); }
     TIBTransaction* Transactions(int index) const;
 
-    isc_db_handle* Handle() noexcept { return &FHandle; }
+    TIBHandle* Handle() noexcept { return &FHandle; }
 
     // A connection remembered while reading opens now, and then every
     // transaction of this connection whose stored Active was True starts.
@@ -102,8 +102,7 @@ protected:
 
 private:
     friend class TIBTransaction;
-    friend class TIBSQL;
-    friend class TIBDataSet;
+    friend class TIBStatementOwner;
     void AddTransaction(TIBTransaction* t);
     void RemoveTransaction(TIBTransaction* t) noexcept;
     void AddSQLObject(TIBSQLObject* o);
@@ -117,7 +116,7 @@ private:
     int FIdleTimer = 0;
     unsigned FTraceFlags = 0;
     bool FStreamedConnected = false;
-    isc_db_handle FHandle = 0;
+    TIBHandle FHandle = 0;
     classes::TNotifyEvent FBeforeConnect;
     classes::TNotifyEvent FAfterConnect;
     std::vector<TIBTransaction*> FTransactions;
@@ -156,12 +155,11 @@ public:
     void Commit();
     void Rollback();
 
-    isc_tr_handle* Handle() noexcept { return &FHandle; }
+    TIBHandle* Handle() noexcept { return &FHandle; }
 
 private:
     friend class TIBDatabase;
-    friend class TIBSQL;
-    friend class TIBDataSet;
+    friend class TIBStatementOwner;
     void AddSQLObject(TIBSQLObject* o);
     void RemoveSQLObject(TIBSQLObject* o) noexcept;
     void NotifyEnd() noexcept;
@@ -176,7 +174,7 @@ private:
     TAutoStopAction FAutoStopAction = saNone;
     TTransactionAction FDefaultAction = TACommit;
     bool FStreamedActive = false;
-    isc_tr_handle FHandle = 0;
+    TIBHandle FHandle = 0;
     std::vector<TIBSQLObject*> FSQLObjects;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ib/IBSQL.h"
 
+#include "platform/ib/IBStatement.h"
+
 namespace ib {
 
 // ---- TIBXSQLVAR -------------------------------------------------------------------------
@@ -50,32 +52,14 @@ DEFINE_COMPONENT_CLASS(TIBSQL, classes::TComponent, b) {
 }
 
 TIBSQL::TIBSQL(classes::TComponent* AOwner) : classes::TComponent(AOwner) {
-    FbClient();
     FSQL.OnChange = [this] { SQLChanged(); };
 }
 
-TIBSQL::~TIBSQL() {
-    FreeHandle();
-    if (FDatabase != nullptr) FDatabase->RemoveSQLObject(this);
-    if (FTransaction != nullptr) FTransaction->RemoveSQLObject(this);
-}
+TIBSQL::~TIBSQL() { FreeHandle(); }
 
-void TIBSQL::SetDatabase(TIBDatabase* Value) {
-    if (Value == FDatabase) return;
-    // A statement belongs to its connection.
-    FreeHandle();
-    if (FDatabase != nullptr) FDatabase->RemoveSQLObject(this);
-    FDatabase = Value;
-    if (Value != nullptr) Value->AddSQLObject(this);
-}
+bool TIBSQL::Prepared() const noexcept { return Statement().Prepared(); }
 
-void TIBSQL::SetTransaction(TIBTransaction* Value) {
-    if (Value == FTransaction) return;
-    CloseQuietly();
-    if (FTransaction != nullptr) FTransaction->RemoveSQLObject(this);
-    FTransaction = Value;
-    if (Value != nullptr) Value->AddSQLObject(this);
-}
+int TIBSQL::FieldCount() const noexcept { return Statement().ColumnCount(); }
 
 void TIBSQL::SetParamCheck(bool Value) {
     if (Value == FParamCheck) return;
@@ -86,30 +70,30 @@ void TIBSQL::SetParamCheck(bool Value) {
 void TIBSQL::Prepare() {
     CloseQuietly();
     FColumns.clear();
-    FStatement.Prepare(FSQL.Text(), FParamCheck);
-    for (int i = 0; i < FStatement.ColumnCount(); ++i) FColumns.push_back(TIBXSQLVAR(&FStatement, i));
+    Statement().Prepare(FSQL.Text(), FParamCheck);
+    for (int i = 0; i < Statement().ColumnCount(); ++i) FColumns.push_back(TIBXSQLVAR(&Statement(), i));
 }
 
 void TIBSQL::FreeHandle() noexcept {
     CloseQuietly();
-    FStatement.Unprepare();
+    Statement().Unprepare();
     FColumns.clear();
 }
 
 TIBXSQLParam& TIBSQL::ParamByName(const std::string& Name) {
     if (!Prepared()) Prepare();
-    return FStatement.ParamByName(Name);
+    return Statement().ParamByName(Name);
 }
 
 void TIBSQL::ExecQuery() {
     if (FOpen) throw rtl::EDatabaseError("IBSQL Open");
     if (!Prepared()) Prepare();
     FEof = false;
-    FStatement.Execute();
-    if (!FStatement.IsSelect()) return;
+    Statement().Execute();
+    if (!Statement().IsSelect()) return;
     FOpen = true;
     try {
-        if (!FStatement.Fetch()) FEof = true;
+        if (!Statement().Fetch()) FEof = true;
     } catch (...) {
         FOpen = false;
         FEof = false;
@@ -121,7 +105,7 @@ void TIBSQL::Next() {
     if (!FOpen) throw rtl::EDatabaseError("IBSQL Closed");
     if (FEof) return;
     try {
-        if (!FStatement.Fetch()) FEof = true;
+        if (!Statement().Fetch()) FEof = true;
     } catch (...) {
         FOpen = false;
         FEof = false;
@@ -133,13 +117,13 @@ void TIBSQL::Close() {
     if (!FOpen) return;
     FOpen = false;
     FEof = false;
-    FStatement.CloseCursor(false);
+    Statement().CloseCursor(false);
 }
 
 void TIBSQL::CloseQuietly() noexcept {
     FOpen = false;
     FEof = false;
-    FStatement.CloseCursor(true);
+    Statement().CloseCursor(true);
 }
 
 const TIBXSQLVAR& TIBSQL::Fields(int Index) const {
@@ -156,12 +140,12 @@ void TIBSQL::BeforeDatabaseDisconnect() noexcept { FreeHandle(); }
 
 void TIBSQL::DatabaseFreed() noexcept {
     FreeHandle();
-    FDatabase = nullptr;
+    ForgetDatabase();
 }
 
 void TIBSQL::TransactionFreed() noexcept {
     CloseQuietly();
-    FTransaction = nullptr;
+    ForgetTransaction();
 }
 
 }  // namespace ib

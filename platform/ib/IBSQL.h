@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "platform/classes/Classes.h"
+#include "platform/db/DB.h"
 #include "platform/ib/IBDatabase.h"
-#include "platform/ib/IBStatement.h"
+#include "platform/ib/IBStatementOwner.h"
 #include "platform/rtl/Lists.h"
 
 namespace ib {
@@ -34,7 +35,7 @@ private:
     int FIndex;
 };
 
-class TIBSQL : public classes::TComponent, public TIBSQLObject {
+class TIBSQL : public classes::TComponent, public TIBStatementOwner {
     DECLARE_COMPONENT_CLASS()
 public:
     // Loads the client library; raises EIBClientError when it can't.
@@ -42,10 +43,6 @@ public:
     // Closes the result and drops the statement.
     ~TIBSQL() override;
 
-    TIBDatabase* Database() const noexcept { return FDatabase; }
-    void SetDatabase(TIBDatabase* Value);
-    TIBTransaction* Transaction() const noexcept { return FTransaction; }
-    void SetTransaction(TIBTransaction* Value);
     // The statement's lines; each goes to the server followed by CR LF. A
     // change closes the result and drops the preparation.
     rtl::TStrings& SQL() noexcept { return FSQL; }
@@ -53,7 +50,7 @@ public:
     void SetParamCheck(bool Value);
 
     void Prepare();
-    bool Prepared() const noexcept { return FStatement.Prepared(); }
+    bool Prepared() const noexcept;
     void FreeHandle() noexcept;
 
     // Prepares first when not prepared. Names are matched trimmed and
@@ -73,7 +70,7 @@ public:
     // Closes the result; the statement stays prepared. Nothing when not open.
     void Close();
 
-    int FieldCount() const noexcept { return FStatement.ColumnCount(); }
+    int FieldCount() const noexcept;
     // Raises EListError "List index out of bounds (%d)" outside the columns.
     const TIBXSQLVAR& Fields(int Index) const;
 
@@ -82,17 +79,19 @@ public:
     void DatabaseFreed() noexcept override;
     void TransactionFreed() noexcept override;
 
+protected:
+    // A new connection drops the statement; a new transaction closes the result.
+    void DatabaseChanging() noexcept override { FreeHandle(); }
+    void TransactionChanging() noexcept override { CloseQuietly(); }
+
 private:
     void SQLChanged() noexcept;
     void CloseQuietly() noexcept;
 
-    TIBDatabase* FDatabase = nullptr;
-    TIBTransaction* FTransaction = nullptr;
     rtl::TStrings FSQL;
     bool FParamCheck = true;
     bool FOpen = false;
     bool FEof = false;
-    TIBStatement FStatement{FDatabase, FTransaction};
     std::vector<TIBXSQLVAR> FColumns;
 };
 

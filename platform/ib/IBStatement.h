@@ -1,6 +1,7 @@
 // A statement on a connection: named parameters, preparation, execution,
 // the cursor and the decoding of its result columns. Shared by TIBSQL and
-// TIBDataSet, each of which owns one.
+// TIBDataSet, each of which owns one through TIBStatementOwner. Private to
+// platform/ib.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,9 @@
 #include <vector>
 
 #include "platform/db/DB.h"
-#include "platform/ib/IB.h"
+#include "platform/ib/IBClient.h"
 #include "platform/ib/IBDatabase.h"
+#include "platform/ib/IBStatementOwner.h"
 
 namespace ib {
 
@@ -22,30 +24,6 @@ std::string ScanParams(const std::string& sql, std::vector<std::string>& names);
 // Days since 17 November 1858 and 1/10000 s, both ways; whole seconds only.
 rtl::TDateTime TimestampToDateTime(const ISC_TIMESTAMP& ts) noexcept;
 ISC_TIMESTAMP DateTimeToTimestamp(rtl::TDateTime value);
-
-class TIBStatement;
-
-// A parameter by name: setting it sets every place of that name.
-class TIBXSQLParam {
-public:
-    const std::string& Name() const noexcept { return FName; }
-    // Sent as a 32-bit integer whatever the column's type.
-    void SetAsInteger(int32_t Value);
-    // Sent as a timestamp of whole seconds.
-    void SetAsDateTime(rtl::TDateTime Value);
-    // For a timestamp, date or time parameter the text is read back as a
-    // date-time in the short date format (empty text: NULL); otherwise sent as text.
-    void SetAsString(const std::string& Value);
-    void SetNull();
-    bool IsNull() const;
-
-private:
-    friend class TIBStatement;
-    TIBXSQLParam(TIBStatement* statement, std::string name) : FStatement(statement), FName(std::move(name)) {}
-    TIBStatement* FStatement;
-    std::string FName;
-    std::vector<int> FPlaces;
-};
 
 // An XSQLDA of any size, freed with its owner.
 class TSQLDA {
@@ -65,12 +43,16 @@ private:
 
 class TIBStatement {
 public:
-    // The owner's database and transaction, followed as they change.
-    TIBStatement(TIBDatabase* const& database, TIBTransaction* const& transaction)
-        : FDatabase(database), FTransaction(transaction) {}
+    TIBStatement() = default;
     ~TIBStatement() { Unprepare(); }
     TIBStatement(const TIBStatement&) = delete;
     TIBStatement& operator=(const TIBStatement&) = delete;
+
+    // The connection and the transaction it runs on, as its owner sets them.
+    TIBDatabase* Database() const noexcept { return FDatabase; }
+    void SetDatabase(TIBDatabase* database) noexcept { FDatabase = database; }
+    TIBTransaction* Transaction() const noexcept { return FTransaction; }
+    void SetTransaction(TIBTransaction* transaction) noexcept { FTransaction = transaction; }
 
     void Prepare(const std::string& text, bool paramCheck);
     // Closes the cursor and drops the statement; raises nothing.
@@ -123,8 +105,8 @@ private:
     void SetPlaceText(int place, const std::string& value);
     std::string ReadBlob(const ISC_QUAD& id) const;
 
-    TIBDatabase* const& FDatabase;
-    TIBTransaction* const& FTransaction;
+    TIBDatabase* FDatabase = nullptr;
+    TIBTransaction* FTransaction = nullptr;
     isc_stmt_handle FHandle = 0;
     int FStatementType = 0;
     int FDialect = 3;

@@ -5,6 +5,7 @@
 
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/QtBridge.h"
 
 namespace ui {
 

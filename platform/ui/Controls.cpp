@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/QtBridge.h"
 
 namespace ui {
 
@@ -24,7 +27,14 @@ DEFINE_COMPONENT_CLASS(TControl, classes::TComponent, b) {
     DefineFontProperties(b);
 }
 
-TControl::TControl(classes::TComponent* AOwner, QWidget* widget) : classes::TComponent(AOwner), FWidget(widget) {}
+struct TControl::TWidgetRef {
+    QPointer<QWidget> Pointer;
+};
+
+TControl::TControl(classes::TComponent* AOwner, QWidget* widget)
+    : classes::TComponent(AOwner), FWidget(new TWidgetRef{widget}) {}
+
+QWidget* TControl::Widget() const noexcept { return FWidget->Pointer.data(); }
 
 TControl::~TControl() {
     if (FParent != nullptr) {
@@ -33,7 +43,7 @@ TControl::~TControl() {
         FParent = nullptr;
     }
     // A parent's widget may have taken this one with it already.
-    delete FWidget.data();
+    delete Widget();
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -44,15 +54,15 @@ void TControl::SetParent(TWinControl* AParent) {
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
     FParent = AParent;
-    if (FWidget == nullptr) return;
+    if (Widget() == nullptr) return;
     if (AParent != nullptr) {
         AParent->FControls.push_back(this);
-        FWidget->setParent(AParent->Widget());
+        Widget()->setParent(AParent->Widget());
         ApplyBounds();
-        FWidget->setVisible(FVisible);
+        Widget()->setVisible(FVisible);
         FontChanged();
     } else {
-        FWidget->setParent(nullptr);
+        Widget()->setParent(nullptr);
     }
 }
 
@@ -62,7 +72,7 @@ void TControl::SetParentComponent(classes::TComponent* parent) {
 
 void TControl::SetName(const std::string& name) {
     classes::TComponent::SetName(name);
-    if (FWidget != nullptr) FWidget->setObjectName(ToQt(name));
+    if (Widget() != nullptr) Widget()->setObjectName(ToQt(name));
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -80,7 +90,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TControl::ApplyBounds() {
-    if (FWidget != nullptr) FWidget->setGeometry(FLeft, FTop, std::max(FWidth, 0), std::max(FHeight, 0));
+    if (Widget() != nullptr) Widget()->setGeometry(FLeft, FTop, std::max(FWidth, 0), std::max(FHeight, 0));
 }
 
 void TControl::SetAlign(int value) {
@@ -95,12 +105,12 @@ void TControl::SetCaption(const std::string& value) {
 
 void TControl::SetVisible(bool value) {
     FVisible = value;
-    if (FWidget != nullptr) FWidget->setVisible(value);
+    if (Widget() != nullptr) Widget()->setVisible(value);
 }
 
 void TControl::SetEnabled(bool value) {
     FEnabled = value;
-    if (FWidget != nullptr) FWidget->setEnabled(value);
+    if (Widget() != nullptr) Widget()->setEnabled(value);
 }
 
 void TControl::SetFontName(const std::string& v) {
@@ -139,12 +149,12 @@ void TControl::FontChanged() {
 }
 
 void TControl::ApplyFont() {
-    if (FWidget == nullptr) return;
+    if (Widget() == nullptr) return;
     if (FParentFont && FParent != nullptr) {
         FFont = FParent->FFont;
-        FWidget->setFont(QFont());
+        Widget()->setFont(QFont());
     } else {
-        FWidget->setFont(FFont.ToQFont());
+        Widget()->setFont(ToQFont(FFont));
     }
     FontApplied();
     if (auto* wc = dynamic_cast<TWinControl*>(this))
@@ -159,11 +169,11 @@ void TControl::SetColor(int v) {
 }
 
 void TControl::ApplyColor() {
-    if (FWidget == nullptr || !FColorSet) return;
-    QPalette pal = FWidget->palette();
-    pal.setColor(FWidget->backgroundRole(), ToQColor(FColor));
-    FWidget->setPalette(pal);
-    FWidget->setAutoFillBackground(true);
+    if (Widget() == nullptr || !FColorSet) return;
+    QPalette pal = Widget()->palette();
+    pal.setColor(Widget()->backgroundRole(), ToQColor(FColor));
+    Widget()->setPalette(pal);
+    Widget()->setAutoFillBackground(true);
 }
 
 void TControl::Loaded() {

@@ -2,14 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <QPointer>
-#include <QWidget>
-
 #include "platform/classes/Classes.h"
 #include "platform/ui/Graphics.h"
+
+class QWidget;
 
 namespace ui {
 
@@ -83,8 +83,8 @@ public:
     TColor Color() const noexcept { return FColor; }
     void SetColor(int v);
 
-    // The widget standing for this control.
-    QWidget* Widget() const noexcept { return FWidget.data(); }
+    // The widget standing for this control; null once Qt has deleted it.
+    QWidget* Widget() const noexcept;
 
     void Loaded() override;
 
@@ -108,7 +108,9 @@ private:
     friend class TWinControl;
     void FontChanged();
 
-    QPointer<QWidget> FWidget;
+    // Follows the widget, which its parent's widget may delete first.
+    struct TWidgetRef;
+    std::unique_ptr<TWidgetRef> FWidget;
     TWinControl* FParent = nullptr;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     TAlign FAlign = alNone;

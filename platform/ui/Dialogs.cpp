@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "platform/ui/Controls.h"
-#include "platform/ui/Graphics.h"
+#include "platform/ui/QtBridge.h"
 
 namespace ui {
 

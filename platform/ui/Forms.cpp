@@ -22,6 +22,7 @@
 #include "platform/rtl/Finally.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/QtBridge.h"
 
 namespace ui {
 

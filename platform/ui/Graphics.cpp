@@ -9,6 +9,7 @@
 #include <QStyleOption>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/ui/QtBridge.h"
 
 namespace ui {
 
@@ -17,16 +18,16 @@ int TFont::Size() const {
     return Height;
 }
 
-QFont TFont::ToQFont() const {
-    QFont f(ToQt(Name));
-    if (Height < 0)
-        f.setPixelSize(-Height);
-    else if (Height > 0)
-        f.setPixelSize(Height);
-    f.setBold((Style & fsBold) != 0);
-    f.setItalic((Style & fsItalic) != 0);
-    f.setUnderline((Style & fsUnderline) != 0);
-    f.setStrikeOut((Style & fsStrikeOut) != 0);
+QFont ToQFont(const TFont& font) {
+    QFont f(ToQt(font.Name));
+    if (font.Height < 0)
+        f.setPixelSize(-font.Height);
+    else if (font.Height > 0)
+        f.setPixelSize(font.Height);
+    f.setBold((font.Style & fsBold) != 0);
+    f.setItalic((font.Style & fsItalic) != 0);
+    f.setUnderline((font.Style & fsUnderline) != 0);
+    f.setStrikeOut((font.Style & fsStrikeOut) != 0);
     return f;
 }
 

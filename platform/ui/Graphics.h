@@ -4,10 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include <QFont>
-#include <QIcon>
-#include <QImage>
-
 #include "platform/classes/Classes.h"
 
 namespace ui {
@@ -39,30 +35,11 @@ public:
 
     // The size in points that the height stands for.
     int Size() const;
-    // For the screen: the pixel height of the layout.
-    QFont ToQFont() const;
 };
-
-// The colour a TColor stands for on this desktop.
-QColor ToQColor(TColor color);
 
 // Registers a layout's font and colour values with a class's published properties.
 template <class T>
 void DefineFontProperties(classes::TClassBuilder<T>& b);
-
-// A picture built into the library (resources/images), by file name.
-// Raises classes::EResNotFound when there is none, rtl::Exception when it can't be read.
-QImage LoadPicture(const std::string& fileName);
-// The picture with its greyed variant for the disabled state.
-QIcon LoadIcon(const std::string& fileName);
-
-// Text at the boundary to Qt: the system's Windows-1250 bytes and Unicode.
-QString ToQt(const std::string& cp1250);
-// A character without a Windows-1250 form raises EConvertError naming it:
-// typed text is never changed behind the user's back.
-std::string FromQt(const QString& text);
-// The same with '?' for such characters; only for names the system shows.
-std::string FromQtReplacing(const QString& text);
 
 // Values of the layouts' colour and charset identifiers.
 TColor ColorValue(const classes::TPropValue& v);

@@ -1,6 +1,6 @@
 #include "platform/ui/ImgList.h"
 
-#include "platform/ui/Graphics.h"
+#include "platform/ui/QtBridge.h"
 
 namespace ui {
 
@@ -13,6 +13,10 @@ DEFINE_COMPONENT_CLASS(TImageList, classes::TComponent, b) {
 TImageList::TImageList(classes::TComponent* AOwner) : classes::TComponent(AOwner) {
     FNames.OnChange = [this] { Reload(); };
 }
+
+TImageList::~TImageList() = default;
+
+int TImageList::Count() const noexcept { return static_cast<int>(FImages.size()); }
 
 void TImageList::Reload() {
     std::vector<QImage> images;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include <QImage>
-
 #include "platform/classes/Classes.h"
 #include "platform/rtl/Lists.h"
+
+class QImage;
 
 namespace ui {
 
@@ -16,6 +16,7 @@ class TImageList : public classes::TComponent {
     DECLARE_COMPONENT_CLASS()
 public:
     explicit TImageList(classes::TComponent* AOwner);
+    ~TImageList() override;
 
     int Width() const noexcept { return FWidth; }
     int Height() const noexcept { return FHeight; }
@@ -23,7 +24,7 @@ public:
     void SetHeight(int v) { FHeight = v; }
     rtl::TStrings& Images() { return FNames; }
 
-    int Count() const noexcept { return static_cast<int>(FImages.size()); }
+    int Count() const noexcept;
     // Raises rtl::EListError for an index outside the list.
     const QImage& Picture(int index) const;
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/Graphics.h"
+#include "platform/ui/QtBridge.h"
 
 namespace ui {
 

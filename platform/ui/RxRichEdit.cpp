@@ -14,6 +14,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Finally.h"
 #include "platform/ui/PrintJob.h"
+#include "platform/ui/QtBridge.h"
 
 namespace ui {
 
@@ -272,7 +273,7 @@ void TRxRichEdit::Print(const std::string& title) {
     if (!painter.begin(&printer)) throw rtl::Exception("Printer is not currently printing");
     // The painter's origin is the corner of the printable area.
     const QRect area(0, 0, printer.width(), printer.height());
-    QFont screenFont = Font().ToQFont();
+    QFont screenFont = ToQFont(Font());
     screenFont.setPointSize(Font().Size());
     const QFont font(screenFont, &printer);
     painter.setFont(font);

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "platform/ui/QtBridge.h"
+
 namespace ui {
 
 // ---- TLabel --------------------------------------------------------------------------

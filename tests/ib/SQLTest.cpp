@@ -10,6 +10,8 @@
 
 #include "IBTestSupport.h"
 #include "common/ErrorOf.h"
+// The parameter scanner is the layer's own.
+#include "platform/ib/IBStatement.h"
 
 using namespace ibtest;
 using testing_support::ErrorOf;

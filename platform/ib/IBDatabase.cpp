@@ -176,12 +176,6 @@ void TIBDatabase::Loaded() {
         if (t->StreamedActive() && !t->InTransaction()) t->StartTransaction();
 }
 
-TIBTransaction* TIBDatabase::Transactions(int index) const {
-    if (index < 0 || index >= TransactionCount())
-        rtl::ListIndexError(index);
-    return FTransactions[static_cast<std::size_t>(index)];
-}
-
 namespace {
 
 bool HasNonAscii(const std::string& s) {

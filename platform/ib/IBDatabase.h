@@ -86,7 +86,6 @@ public:
     void SetAfterConnect(classes::TNotifyEvent Value) { FAfterConnect = std::move(Value); }
 
     int TransactionCount() const noexcept { return static_cast<int>(FTransactions.size()); }
-    TIBTransaction* Transactions(int index) const;
 
     TIBHandle* Handle() noexcept { return &FHandle; }
 

@@ -17,12 +17,6 @@ TActionList::~TActionList() {
     for (TAction* a : FActions) a->FActionList = nullptr;
 }
 
-TAction* TActionList::Actions(int index) const {
-    if (index < 0 || index >= ActionCount())
-        rtl::ListIndexError(index);
-    return FActions[static_cast<std::size_t>(index)];
-}
-
 DEFINE_COMPONENT_CLASS(TAction, classes::TComponent, b) {
     b.Integer("ImageIndex", &TAction::SetImageIndex).Event("OnExecute", &TAction::SetOnExecute);
 }

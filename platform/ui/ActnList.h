@@ -19,7 +19,6 @@ public:
     TImageList* Images() const noexcept { return FImages; }
     void SetImages(TImageList* value) { FImages = value; }
     int ActionCount() const noexcept { return static_cast<int>(FActions.size()); }
-    TAction* Actions(int index) const;
 
 private:
     friend class TAction;

@@ -34,6 +34,7 @@
 #include "platform/ib/IBDatabase.h"
 #include "platform/ib/IBSQL.h"
 #include "platform/rtl/CodePage.h"
+#include "common/Library.h"
 
 namespace {
 
@@ -42,11 +43,7 @@ using testing_support::TChild;
 using testing_support::ThisProgram;
 using testing_support::WithFileHidden;
 
-struct TLibrary {
-    void* Handle = nullptr;
-    TGetTypeNameProc GetTypeName = nullptr;
-    TAnalizaProc Analiza = nullptr;
-};
+using testing_support::TLibrary;
 
 QApplication& App() {
     static int argc = 1;
@@ -61,15 +58,7 @@ const TLibrary& Library() {
     static TLibrary lib = [] {
         setenv("LC_ALL", "pl_PL.UTF-8", 1);
         App();
-        TLibrary l;
-        l.Handle = dlopen(Env("VEMTRIX_LIBRARY").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (l.Handle == nullptr) {
-            ADD_FAILURE() << dlerror();
-            return l;
-        }
-        l.GetTypeName = reinterpret_cast<TGetTypeNameProc>(dlsym(l.Handle, "GetTypeName"));
-        l.Analiza = reinterpret_cast<TAnalizaProc>(dlsym(l.Handle, "Analiza"));
-        return l;
+        return testing_support::LoadLibrary();
     }();
     return lib;
 }

@@ -1,6 +1,7 @@
 #include "faults/FaultsSupport.h"
 
 #include "common/ModalWatch.h"
+#include "common/Library.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -54,12 +55,7 @@ TAnalizaProc Analiza() {
     static TAnalizaProc proc = [] {
         setenv("LC_ALL", "pl_PL.UTF-8", 1);
         App();
-        void* handle = dlopen(Env("VEMTRIX_LIBRARY").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            ADD_FAILURE() << dlerror();
-            return TAnalizaProc(nullptr);
-        }
-        return reinterpret_cast<TAnalizaProc>(dlsym(handle, "Analiza"));
+        return testing_support::LoadLibrary().Analiza;
     }();
     return proc;
 }

@@ -32,6 +32,7 @@
 #include "common/Child.h"
 #include "common/ModalWatch.h"
 #include "faults/FaultsSupport.h"
+#include "common/Library.h"
 
 namespace {
 
@@ -42,23 +43,10 @@ using testing_support::TChild;
 using testing_support::TEnvChange;
 using testing_support::ThisProgram;
 
-struct TLibrary {
-    TGetTypeNameProc GetTypeName = nullptr;
-    TAnalizaProc Analiza = nullptr;
-};
+using testing_support::TLibrary;
 
 const TLibrary& Library() {
-    static const TLibrary lib = [] {
-        TLibrary l;
-        void* handle = dlopen(Env("VEMTRIX_LIBRARY").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            ADD_FAILURE() << dlerror();
-            return l;
-        }
-        l.GetTypeName = reinterpret_cast<TGetTypeNameProc>(dlsym(handle, "GetTypeName"));
-        l.Analiza = reinterpret_cast<TAnalizaProc>(dlsym(handle, "Analiza"));
-        return l;
-    }();
+    static const TLibrary lib = testing_support::LoadLibrary();
     return lib;
 }
 

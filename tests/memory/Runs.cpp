@@ -16,6 +16,7 @@
 #include "Vemtrix.h"
 #include "common/ModalDriver.h"
 #include "common/ModalWatch.h"
+#include "common/Library.h"
 
 namespace memtest {
 
@@ -27,12 +28,7 @@ TAnalizaProc Analiza() {
         static char name[] = "vemtrix-memory-tests";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
-        void* handle = dlopen(Env("VEMTRIX_LIBRARY").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            ADD_FAILURE() << dlerror();
-            return TAnalizaProc(nullptr);
-        }
-        return reinterpret_cast<TAnalizaProc>(dlsym(handle, "Analiza"));
+        return testing_support::LoadLibrary().Analiza;
     }();
     return analiza;
 }
